@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/command_outcome.h"
-#include "hexedit/hex_edit.h"
+#include "hexedit/control/hex_edit.h"
 #include "params/parameter_tables.h"
 #include "ui/controls.h"
 #include "ui/data_exchange.h"

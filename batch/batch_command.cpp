@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/resource_ids.h"
+#include "base/text.h"
 #include "params/parameter_tables.h"
 
 namespace batch {
@@ -76,16 +77,6 @@ constexpr std::array<VerbInfo, 16> kVerbs = {{
     {Verb::kWait, "wait", Takes::kValue},
 }};
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 char Lower(char c) {
   return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
@@ -102,7 +93,7 @@ bool SameNoCase(std::string_view a, std::string_view b) {
 std::string SquashBlanks(std::string_view s) {
   std::string out;
   for (char c : s) {
-    if (IsBlank(c)) {
+    if (base::IsBlank(c)) {
       if (!out.empty() && out.back() != ' ') out += ' ';
     } else {
       out += c;
@@ -114,8 +105,8 @@ std::string SquashBlanks(std::string_view s) {
 // Splits off the first word; `rest` is what follows, trimmed.
 std::string_view FirstWord(std::string_view s, std::string_view& rest) {
   std::size_t end = 0;
-  while (end < s.size() && !IsBlank(s[end])) ++end;
-  rest = Trim(s.substr(end));
+  while (end < s.size() && !base::IsBlank(s[end])) ++end;
+  rest = base::Trim(s.substr(end));
   return s.substr(0, end);
 }
 
@@ -246,9 +237,6 @@ std::string FieldNames() {
   return Join(names);
 }
 
-std::string Quoted(std::string_view s) {
-  return "\"" + std::string(s) + "\"";
-}
 
 // The value of `set`, checked and put as the window writes it. Empty on success, else why not.
 std::string SetValue(const FieldInfo& info, std::string_view v, Command& c) {
@@ -257,7 +245,7 @@ std::string SetValue(const FieldInfo& info, std::string_view v, Command& c) {
     case FieldKind::kNumber: {
       const auto n = Digits(v);
       if (!n || *n < info.min || *n > info.max) {
-        return "set " + name + ": " + Quoted(v) + " is not a number from " +
+        return "set " + name + ": " + base::Quoted(v) + " is not a number from " +
                std::to_string(info.min) + " to " + std::to_string(info.max);
       }
       c.number = *n;
@@ -266,14 +254,14 @@ std::string SetValue(const FieldInfo& info, std::string_view v, Command& c) {
     }
     case FieldKind::kCheck: {
       const auto on = OnOff(v);
-      if (!on) return "set " + name + ": " + Quoted(v) + " is neither on nor off";
+      if (!on) return "set " + name + ": " + base::Quoted(v) + " is neither on nor off";
       c.number = *on;
       c.value = *on ? "on" : "off";
       return {};
     }
     case FieldKind::kTimer: {
       const auto choice = TimerChoice(v);
-      if (!choice) return "set timer: " + Quoted(v) + " is not " + TimerFrequencies() + " (kHz)";
+      if (!choice) return "set timer: " + base::Quoted(v) + " is not " + TimerFrequencies() + " (kHz)";
       c.number = *choice;
       c.value = std::to_string(params::kTimerChoices[*choice].kilohertz);
       return {};
@@ -281,7 +269,7 @@ std::string SetValue(const FieldInfo& info, std::string_view v, Command& c) {
     case FieldKind::kPinList: {
       const auto entry = PinEntry(v);
       if (!entry) {
-        return "set " + name + ": " + Quoted(v) + " is not a pin; pins are " +
+        return "set " + name + ": " + base::Quoted(v) + " is not a pin; pins are " +
                Join(params::GetPinSet(params::PinSetId::kAllPins).entries) +
                " or their numbers 2 to 9";
       }
@@ -292,7 +280,7 @@ std::string SetValue(const FieldInfo& info, std::string_view v, Command& c) {
       const bool motorOn = info.field == Field::kMotorOnPin;
       const auto entry = motorOn ? MotorOnEntry(v) : StepModeEntry(v);
       if (!entry) {
-        return "set " + name + ": " + Quoted(v) + " is not one of " +
+        return "set " + name + ": " + base::Quoted(v) + " is not one of " +
                Join(motorOn ? params::MotorOnPinEntries() : params::StepModeEntries());
       }
       c.value = *entry;
@@ -301,7 +289,7 @@ std::string SetValue(const FieldInfo& info, std::string_view v, Command& c) {
     case FieldKind::kAddress: {
       const auto a = Address(v, c.value);
       if (!a) {
-        return "set addr: " + Quoted(v) +
+        return "set addr: " + base::Quoted(v) +
                " is not a word address from 0 to 65535 (decimal, or hexadecimal after 0x)";
       }
       c.number = *a;
@@ -325,13 +313,13 @@ std::string Parse(std::string_view text, Command& c) {
   const auto verb = std::find_if(kVerbs.begin(), kVerbs.end(),
                                  [&](const VerbInfo& v) { return SameNoCase(v.name, word); });
   if (verb == kVerbs.end()) {
-    return "unknown command " + Quoted(word) + "; the commands are " + VerbNames();
+    return "unknown command " + base::Quoted(word) + "; the commands are " + VerbNames();
   }
   c.verb = verb->verb;
   const std::string name(verb->name);
   switch (verb->takes) {
     case Takes::kNothing:
-      if (!rest.empty()) return name + " takes no value (found " + Quoted(rest) + ")";
+      if (!rest.empty()) return name + " takes no value (found " + base::Quoted(rest) + ")";
       return {};
     case Takes::kOptionalValue:
     case Takes::kValue:
@@ -354,7 +342,7 @@ std::string Parse(std::string_view text, Command& c) {
     case Verb::kReadPic: {
       const auto a = Address(rest, c.value);
       if (!a) {
-        return "read-pic: " + Quoted(rest) +
+        return "read-pic: " + base::Quoted(rest) +
                " is not a word address from 0 to 65535 (decimal, or hexadecimal after 0x)";
       }
       c.number = *a;
@@ -372,7 +360,7 @@ std::string Parse(std::string_view text, Command& c) {
       return {};
     case Verb::kWait: {
       const auto ms = Digits(rest);
-      if (!ms) return "wait: " + Quoted(rest) + " is not a time in milliseconds";
+      if (!ms) return "wait: " + base::Quoted(rest) + " is not a time in milliseconds";
       c.number = *ms;
       return {};
     }
@@ -386,7 +374,7 @@ std::string Parse(std::string_view text, Command& c) {
           return {};
         }
       }
-      return "preset: " + Quoted(rest) + " is not one of " + Join(presets);
+      return "preset: " + base::Quoted(rest) + " is not one of " + Join(presets);
     }
     case Verb::kSet: {
       std::string_view value;
@@ -398,7 +386,7 @@ std::string Parse(std::string_view text, Command& c) {
         return SameNoCase(f.name, fieldName);
       });
       if (field == kFields.end()) {
-        return "set: unknown field " + Quoted(fieldName) + "; the fields are " + FieldNames();
+        return "set: unknown field " + base::Quoted(fieldName) + "; the fields are " + FieldNames();
       }
       c.field = field->field;
       if (value.empty()) return "set " + std::string(field->name) + " needs a value";
@@ -458,10 +446,10 @@ int TimerRadioId(int timerChoice) {
 
 ParseResult ParseCommand(std::string_view text, std::string_view where) {
   Command c;
-  c.text = std::string(Trim(text));
+  c.text = std::string(base::Trim(text));
   c.where = std::string(where);
   const std::string why = Parse(c.text, c);
-  if (!why.empty()) return {{}, c.where + " " + Quoted(c.text) + ": " + why};
+  if (!why.empty()) return {{}, c.where + " " + base::Quoted(c.text) + ": " + why};
   return {{std::move(c)}, {}};
 }
 
@@ -471,7 +459,7 @@ ParseResult ParseBatch(std::string_view text) {
   while (start <= text.size()) {
     std::size_t end = text.find_first_of(";\n", start);
     if (end == std::string_view::npos) end = text.size();
-    const auto piece = Trim(text.substr(start, end - start));
+    const auto piece = base::Trim(text.substr(start, end - start));
     if (!piece.empty()) {
       if (pieces.size() == kMaxBatchCommands) return TooManyCommands();
       pieces.emplace_back(std::string(piece), "command " + std::to_string(pieces.size() + 1));
@@ -500,12 +488,12 @@ ParseResult ParseBatchFile(std::string_view contents, std::string_view fileName)
     }
     // A '#' inside a word (a file name such as "run#2.hex") is not a comment.
     for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '#' && (i == 0 || IsBlank(text[i - 1]))) {
+      if (text[i] == '#' && (i == 0 || base::IsBlank(text[i - 1]))) {
         text = text.substr(0, i);
         break;
       }
     }
-    text = Trim(text);
+    text = base::Trim(text);
     if (!text.empty()) {
       if (pieces.size() == kMaxBatchCommands) return TooManyCommands();
       pieces.emplace_back(std::string(text), std::string(fileName) + ":" + std::to_string(line));

@@ -15,8 +15,10 @@
 #include "batch/terminal_text.h"
 #include "hidlink/hid_link.h"
 #include "params/parameter_tables.h"
-#include "pic/regular_file.h"
-#include "pic/utf8_path.h"
+#include "base/checked_writer.h"
+#include "base/text.h"
+#include "base/regular_file.h"
+#include "base/utf8_path.h"
 #include "ui/resources.h"
 
 namespace batch {
@@ -35,12 +37,9 @@ struct HostScope {
   HostScope& operator=(const HostScope&) = delete;
 };
 
-std::string Quoted(std::string_view s) {
-  return "\"" + std::string(s) + "\"";
-}
 
 std::string Place(const Command& c) {
-  return c.where + " " + Quoted(c.text);
+  return c.where + " " + base::Quoted(c.text);
 }
 
 std::string LoadString(int id) {
@@ -53,16 +52,10 @@ struct StdioState {
 };
 
 void WriteLine(std::FILE* stream, const char* name, std::string_view line, StdioState& state) {
-  const std::string shown = EscapeControls(line);
-  errno = 0;
-  const bool written = std::fwrite(shown.data(), 1, shown.size(), stream) == shown.size() &&
-                       std::fputc('\n', stream) != EOF && std::fflush(stream) == 0;
-  if (!written && state.failure.empty()) {
-    const int error = errno;
-    state.failure = std::string("cannot write ") + name + ": " +
-                    (error != 0 ? std::strerror(error) : "write error");
+  base::CheckedWriter writer(stream, "write", name);
+  if (!writer.Write(EscapeControls(line) + "\n") && state.failure.empty()) {
+    state.failure = base::Describe(*writer.failure());
   }
-  if (!written) std::clearerr(stream);
 }
 
 }  // namespace
@@ -295,7 +288,7 @@ int BatchRunner::BoardCommand(const Command& c) {
       const std::string address = c.hasAddress ? c.value : w.GetText(app::IDC_EDIT_ADDR);
       if (dlg_->m_nJumperPos != 1) dlg_->RequireJumperPosition(1);
       if (w.GetText(app::IDC_EDIT_ADDR) != address && !TypeInto(app::IDC_EDIT_ADDR, address)) {
-        return Refuse(c, "the Addr field does not take " + Quoted(address));
+        return Refuse(c, "the Addr field does not take " + base::Quoted(address));
       }
       w.Click(app::IDC_BUTTON_READ_PIC);
       break;
@@ -362,7 +355,7 @@ int BatchRunner::Set(const Command& c) {
   auto& w = *window_;
   const int id =
       info.kind == FieldKind::kTimer ? TimerRadioId(static_cast<int>(c.number)) : info.controlId;
-  const std::string control = Quoted(info.label);
+  const std::string control = base::Quoted(info.label);
   if (!w.IsControlEnabled(id)) {
     std::string what = control;
     if (info.kind == FieldKind::kTimer) what = "the " + c.value + " kHz radio of " + control;
@@ -372,12 +365,12 @@ int BatchRunner::Set(const Command& c) {
   switch (info.kind) {
     case FieldKind::kNumber:
       if (!TypeInto(id, c.value)) {
-        return Refuse(c, control + " shows " + Quoted(w.GetText(id)) + " after typing");
+        return Refuse(c, control + " shows " + base::Quoted(w.GetText(id)) + " after typing");
       }
       break;
     case FieldKind::kAddress:
       if (!TypeInto(id, c.value) || dlg_->m_editAddr.GetValue() != c.number) {
-        return Refuse(c, control + " shows " + Quoted(w.GetText(id)) + " after typing");
+        return Refuse(c, control + " shows " + base::Quoted(w.GetText(id)) + " after typing");
       }
       break;
     case FieldKind::kCheck:
@@ -416,7 +409,7 @@ int BatchRunner::Preset(const Command& c) {
   }
   const auto items = w.Items(app::IDC_COMBO_PRESET);
   const auto found = std::find(items.begin(), items.end(), c.value);
-  if (found == items.end()) return Refuse(c, "the presets list has no " + Quoted(c.value));
+  if (found == items.end()) return Refuse(c, "the presets list has no " + base::Quoted(c.value));
   w.SelectItem(app::IDC_COMBO_PRESET, static_cast<int>(found - items.begin()));
   return Result(c);
 }
@@ -459,7 +452,7 @@ namespace {
 
 // save-pic writes beside its file: the folder must be there, and the name must not be one.
 std::string CheckSaveTarget(const Command& c) {
-  const auto path = pic::PathFromUtf8(c.value);
+  const auto path = base::PathFromUtf8(c.value);
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) return Place(c) + ": " + c.value + " is a folder";
   const auto folder = path.parent_path();
@@ -483,12 +476,12 @@ std::string CheckFiles(std::span<const Command> commands) {
     if (c.verb != Verb::kProgramPic && c.verb != Verb::kVerifyPic) continue;
     if (std::find(saved.begin(), saved.end(), c.value) != saved.end()) continue;
     // Only a regular file is opened here: a named pipe would lose its writer to this look.
-    pic::FileCheck check;
-    if (pic::OpenRegularFile(pic::PathFromUtf8(c.value), check)) continue;
-    if (check.problem == pic::FileProblem::kMissing) {
+    base::FileCheck check;
+    if (base::OpenRegularFile(base::PathFromUtf8(c.value), check)) continue;
+    if (check.problem == base::FileProblem::kMissing) {
       return Place(c) + ": there is no file " + c.value;
     }
-    return Place(c) + ": " + c.value + " " + pic::Describe(check);
+    return Place(c) + ": " + c.value + " " + base::Describe(check);
   }
   return {};
 }

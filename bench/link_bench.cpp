@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "bench/bench_rig.h"
+#include "kit/rig.h"
 #include "bench/temp_tree.h"
 #include "clock/clock.h"
 #include "headless/headless_host.h"
@@ -23,7 +23,8 @@ namespace {
 
 void BM_Exchange(benchmark::State& state) {
   clk::VirtualClock clock;
-  BenchRig rig(clock, sim::Timing::Instant);
+  Rig rig(clock, sim::Timing::Instant);
+  rig.AddOtherDevices();
   rig.AddBoard();
   rig.Start();
   if (!HidLink::connected) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/resource_ids.h"
-#include "bench/bench_rig.h"
+#include "kit/rig.h"
 #include "bench/hex_image.h"
 #include "bench/temp_tree.h"
 #include "clock/clock.h"
@@ -40,8 +40,9 @@ const Image& FullImage() {
 }
 
 // The dialog connected, the jumper already in program position: what follows is Program PIC's.
-std::unique_ptr<BenchRig> ReadyRig(clk::Clock& clock, sim::Timing timing) {
-  auto rig = std::make_unique<BenchRig>(clock, timing);
+std::unique_ptr<Rig> ReadyRig(clk::Clock& clock, sim::Timing timing) {
+  auto rig = std::make_unique<Rig>(clock, timing);
+  rig->AddOtherDevices();
   rig->AddBoard();
   rig->Start();
   rig->Dialog().RequireJumperPosition(1);
@@ -51,14 +52,14 @@ std::unique_ptr<BenchRig> ReadyRig(clk::Clock& clock, sim::Timing timing) {
 }
 
 // Whether the run ended with the success box and every record in the board.
-bool Succeeded(BenchRig& rig) {
+bool Succeeded(Rig& rig) {
   const auto& boxes = rig.host.Boxes();
   return !boxes.empty() && boxes.back().text == kSuccess &&
          rig.BoardModel().PicRecordsProgrammed() == kRecords &&
          rig.BoardModel().Violations().empty();
 }
 
-void ClickProgram(BenchRig& rig) {
+void ClickProgram(Rig& rig) {
   rig.host.QueueFileAnswer(FullImage().path);
   rig.Window().Click(app::IDC_BUTTON_PROGRAM_PIC);
 }

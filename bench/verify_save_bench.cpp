@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/resource_ids.h"
-#include "bench/bench_rig.h"
+#include "kit/rig.h"
 #include "bench/hex_image.h"
 #include "bench/temp_tree.h"
 #include "clock/clock.h"
@@ -21,8 +21,9 @@ constexpr int kWordsPerRecord = 8;
 
 // The dialog connected, the jumper in program position and the chip holding the full image,
 // programmed at no bus cost; from here on the bus keeps its USB-like pace.
-std::unique_ptr<BenchRig> ProgrammedRig(clk::Clock& clock, const std::string& image) {
-  auto rig = std::make_unique<BenchRig>(clock, sim::Timing::Instant);
+std::unique_ptr<Rig> ProgrammedRig(clk::Clock& clock, const std::string& image) {
+  auto rig = std::make_unique<Rig>(clock, sim::Timing::Instant);
+  rig->AddOtherDevices();
   rig->AddBoard();
   rig->Start();
   rig->Dialog().RequireJumperPosition(1);
@@ -58,7 +59,7 @@ void RunOnce(benchmark::State& state, unsigned command, const std::string& answe
 }
 
 void BM_VerifyPicUsbLike(benchmark::State& state) {
-  RunOnce(state, app::IDM_VERIFY_PIC, "", [](BenchRig& rig) {
+  RunOnce(state, app::IDM_VERIFY_PIC, "", [](Rig& rig) {
     return rig.host.Boxes().back().text.find("all 8192 words equal") != std::string::npos;
   });
 }
@@ -69,7 +70,7 @@ BENCHMARK(BM_VerifyPicUsbLike)
     ->Repetitions(1);
 
 void BM_SavePicUsbLike(benchmark::State& state) {
-  RunOnce(state, app::IDM_SAVE_PIC, "saved.hex", [](BenchRig& rig) {
+  RunOnce(state, app::IDM_SAVE_PIC, "saved.hex", [](Rig& rig) {
     return rig.host.Boxes().back().text.find("saved to saved.hex") != std::string::npos;
   });
 }

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/resource_ids.h"
-#include "hexedit/hex_edit.h"
+#include "hexedit/control/hex_edit.h"
 #include "hexedit/hex_edit_rules.h"
 #include "kit/test_kit.h"
 #include "ui/window_port.h"

@@ -12,7 +12,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "pic/regular_file.h"
+#include "base/failure.h"
+#include "base/regular_file.h"
+#include "base/text.h"
 
 namespace pic {
 
@@ -55,24 +57,6 @@ enum RecordType : uint8_t {
 // Digits before the data: byte count, address high, address low, type. After it: checksum.
 constexpr size_t kHeaderDigits = 8;
 constexpr size_t kChecksumDigits = 2;
-
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-std::string
-Printf(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
-
-std::string SystemReason(int code) {
-  if (code == 0) return "unknown error";
-  return std::strerror(code);
-}
 
 // Splits a file into lines once, below the record parser: LF, CR LF and a lone CR each end a
 // line, a UTF-8 byte-order mark at the start is dropped, and lines are numbered from 1. The file
@@ -262,8 +246,8 @@ struct Fault {
 
 std::string DescribeCharacter(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  if (byte > 0x20 && byte < 0x7F) return Printf("'%c'", c);
-  return Printf("byte 0x%02X", byte);
+  if (byte > 0x20 && byte < 0x7F) return base::Format("'%c'", c);
+  return base::Format("byte 0x%02X", byte);
 }
 
 // Parses one line that starts with ':' into a record whose length and checksum are right; the
@@ -279,7 +263,7 @@ std::optional<Fault> ParseRecord(std::string_view line, HexRecord& record) {
   const size_t pairs = digits.size() / 2;
   if (pairs > bytes.size()) {
     return Fault{HexError::kLineTooLong,
-                 Printf("line longer than %u characters", static_cast<unsigned>(kMaxLineLength))};
+                 base::Format("line longer than %u characters", static_cast<unsigned>(kMaxLineLength))};
   }
   const uint16_t* pairValues = HexPairValues().data();
   const auto* text = reinterpret_cast<const unsigned char*>(digits.data());
@@ -296,7 +280,7 @@ std::optional<Fault> ParseRecord(std::string_view line, HexRecord& record) {
     for (size_t i = 0; i < digits.size(); ++i) {
       if (kHexValue[static_cast<unsigned char>(digits[i])] < 0) {
         return Fault{HexError::kBadDigit,
-                     Printf("%s at column %u is not a hexadecimal digit",
+                     base::Format("%s at column %u is not a hexadecimal digit",
                             DescribeCharacter(digits[i]).c_str(), static_cast<unsigned>(i + 2))};
       }
     }
@@ -306,12 +290,12 @@ std::optional<Fault> ParseRecord(std::string_view line, HexRecord& record) {
   const size_t needed = kHeaderDigits + 2 * byteCount + kChecksumDigits;
   if (digits.size() < needed) {
     return Fault{HexError::kTruncatedRecord,
-                 Printf("truncated record: %u hex digits where %u are needed",
+                 base::Format("truncated record: %u hex digits where %u are needed",
                         static_cast<unsigned>(digits.size()), static_cast<unsigned>(needed))};
   }
   if (digits.size() > needed) {
     return Fault{HexError::kRecordTooLong,
-                 Printf("record longer than its byte count: %u hex digits where %u are needed",
+                 base::Format("record longer than its byte count: %u hex digits where %u are needed",
                         static_cast<unsigned>(digits.size()), static_cast<unsigned>(needed))};
   }
   // Every pair belongs to the record now, so the sum taken above is the record's.
@@ -327,7 +311,7 @@ std::optional<Fault> ParseRecord(std::string_view line, HexRecord& record) {
 std::optional<Fault> CheckLength(const HexRecord& record, const char* name, uint8_t expected) {
   if (record.byteCount == expected) return std::nullopt;
   return Fault{HexError::kBadRecordLength,
-               Printf("%s with byte count %u, not %u", name,
+               base::Format("%s with byte count %u, not %u", name,
                       static_cast<unsigned>(record.byteCount), static_cast<unsigned>(expected))};
 }
 
@@ -346,13 +330,13 @@ HexStatus HexFileReader::Open(const std::filesystem::path& path) {
 
   // Binary mode: line ends are folded below, the same way on every system. Only a regular file
   // is opened: a named pipe or a device could block the open or never end.
-  FileCheck check;
-  const FilePtr file = OpenRegularFile(path, check);
+  base::FileCheck check;
+  const base::FilePtr file = base::OpenRegularFile(path, check);
   if (!file) {
     status.error = HexError::kOpenFailed;
     status.reason =
-        check.problem == FileProblem::kFolder || check.problem == FileProblem::kNotRegular
-            ? Describe(check)
+        check.problem == base::FileProblem::kFolder || check.problem == base::FileProblem::kNotRegular
+            ? base::Describe(check)
             : "cannot open: " + check.reason;
     return status;
   }
@@ -382,19 +366,19 @@ HexStatus HexFileReader::Open(const std::filesystem::path& path) {
         ended = true;
         continue;
       case LineSource::Result::kTooLong:
-        return refuse({HexError::kLineTooLong, Printf("line longer than %u characters",
+        return refuse({HexError::kLineTooLong, base::Format("line longer than %u characters",
                                                       static_cast<unsigned>(kMaxLineLength))});
       case LineSource::Result::kNul:
         return refuse({HexError::kNotText, "NUL byte: not a text file"});
       case LineSource::Result::kReadError:
-        return refuse({HexError::kReadFailed, "read error: " + SystemReason(lines.readError())});
+        return refuse({HexError::kReadFailed, "read error: " + base::SystemReason(lines.readError())});
     }
     if (line.empty()) continue;
     if (line[0] != ':') {
       const size_t first = line.find_first_not_of(" \t");
       if (first == std::string_view::npos || line[first] != ':') continue;
       return refuse(
-          {HexError::kIndentedRecord, Printf("blanks before the record's ':' at column %u",
+          {HexError::kIndentedRecord, base::Format("blanks before the record's ':' at column %u",
                                              static_cast<unsigned>(first + 1))});
     }
 
@@ -435,12 +419,12 @@ HexStatus HexFileReader::Open(const std::filesystem::path& path) {
         continue;
       default:
         return refuse({HexError::kUnknownType,
-                       Printf("unknown record type %02X", static_cast<unsigned>(record.type))});
+                       base::Format("unknown record type %02X", static_cast<unsigned>(record.type))});
     }
 
     if (record.byteCount == 0) continue;  // nothing to program
     if (record.byteCount % 2 != 0) {
-      return refuse({HexError::kOddByteCount, Printf("odd byte count %u: PIC words take two bytes",
+      return refuse({HexError::kOddByteCount, base::Format("odd byte count %u: PIC words take two bytes",
                                                      static_cast<unsigned>(record.byteCount))});
     }
     const uint32_t count = record.byteCount / 2u;
@@ -451,7 +435,7 @@ HexStatus HexFileReader::Open(const std::filesystem::path& path) {
     const uint64_t byteAddress = base + record.offset;
     if (byteAddress % 2 != 0) {
       return refuse({HexError::kOddAddress,
-                     Printf("odd byte address 0x%04llX: PIC words start at even addresses",
+                     base::Format("odd byte address 0x%04llX: PIC words start at even addresses",
                             static_cast<unsigned long long>(byteAddress))});
     }
     // A byte address is below 4 GiB whatever the base, so its word address fits 32 bits; whether
@@ -460,7 +444,7 @@ HexStatus HexFileReader::Open(const std::filesystem::path& path) {
 
     if (words_.size() + count > kPicWordCapacity) {
       return refuse(
-          {HexError::kPicFull, Printf("more than %u words in all: more than the PIC holds",
+          {HexError::kPicFull, base::Format("more than %u words in all: more than the PIC holds",
                                       static_cast<unsigned>(kPicWordCapacity))});
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -470,7 +454,7 @@ HexStatus HexFileReader::Open(const std::filesystem::path& path) {
       if (first.value != value) {
         return refuse(
             {HexError::kConflictingWord,
-             Printf("word 0x%04X is given 0x%04X here and 0x%04X on line %u",
+             base::Format("word 0x%04X is given 0x%04X here and 0x%04X on line %u",
                     static_cast<unsigned>(firstWord + i), static_cast<unsigned>(value),
                     static_cast<unsigned>(first.value), static_cast<unsigned>(first.line))});
       }

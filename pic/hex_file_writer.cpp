@@ -1,5 +1,7 @@
 #include "pic/hex_file_writer.h"
 
+#include "base/failure.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -34,9 +36,6 @@ void AppendUpperAddress(std::string& out, uint32_t upper) {
   AppendRecord(out, 0, 0x04, {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)});
 }
 
-std::string SystemReason(int error) {
-  return error != 0 ? std::string(std::strerror(error)) : std::string("write failed");
-}
 
 }  // namespace
 
@@ -84,7 +83,7 @@ WriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_v
   errno = 0;
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return failed(SystemReason(errno));
+    if (!out) return failed(base::SystemReason(errno, "write failed"));
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     const int error = errno;
@@ -92,7 +91,7 @@ WriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_v
     if (!out) {
       std::error_code ignored;
       std::filesystem::remove(temp, ignored);
-      return failed(SystemReason(error != 0 ? error : errno));
+      return failed(base::SystemReason(error != 0 ? error : errno, "write failed"));
     }
   }
   std::error_code error;

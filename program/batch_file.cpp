@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pic/regular_file.h"
-#include "pic/utf8_path.h"
+#include "base/failure.h"
+#include "base/regular_file.h"
+#include "base/utf8_path.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -23,7 +24,7 @@ std::string TooBig(const std::string& name) {
 }
 
 std::string CannotRead(const std::string& name, int error) {
-  return "cannot read the batch file " + name + ": " + std::strerror(error != 0 ? error : EIO);
+  return base::Describe({"read the batch file", name, base::SystemReason(error != 0 ? error : EIO)});
 }
 
 // Reads what `file` holds, at most one byte past the limit.
@@ -71,13 +72,13 @@ bool ReadStream(int fd, const std::string& name, std::string& contents, std::str
 
 bool ReadBatchFile(const std::string& name, std::string& contents, std::string& error) {
   contents.clear();
-  const auto path = pic::PathFromUtf8(name);
-  const pic::FileCheck check = pic::CheckRegularFile(path);
+  const auto path = base::PathFromUtf8(name);
+  const base::FileCheck check = base::CheckRegularFile(path);
   if (check.ok()) {
-    pic::FileCheck opened;
-    const pic::FilePtr file = pic::OpenRegularFile(path, opened);
+    base::FileCheck opened;
+    const base::FilePtr file = base::OpenRegularFile(path, opened);
     if (!file) {
-      error = "the batch file " + name + " " + pic::Describe(opened);
+      error = "the batch file " + name + " " + base::Describe(opened);
       return false;
     }
     std::error_code sizeError;
@@ -88,12 +89,12 @@ bool ReadBatchFile(const std::string& name, std::string& contents, std::string& 
     }
     return ReadAll(file.get(), name, contents, error);
   }
-  if (check.problem == pic::FileProblem::kMissing) {
+  if (check.problem == base::FileProblem::kMissing) {
     error = "cannot read the batch file " + name + ": " + check.reason;
     return false;
   }
 #if !defined(_WIN32)
-  if (check.problem == pic::FileProblem::kNotRegular) {
+  if (check.problem == base::FileProblem::kNotRegular) {
     // The kind is asked again of what the open gave, which does not wait for a pipe's writer
     // only when it is not a pipe.
     struct stat info {};
@@ -108,13 +109,13 @@ bool ReadBatchFile(const std::string& name, std::string& contents, std::string& 
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       good = ReadStream(fd, name, contents, error);
     } else {
-      error = "the batch file " + name + " " + pic::Describe(check) + ", a pipe or a terminal";
+      error = "the batch file " + name + " " + base::Describe(check) + ", a pipe or a terminal";
     }
     ::close(fd);
     return good;
   }
 #endif
-  error = "the batch file " + name + " " + pic::Describe(check);
+  error = "the batch file " + name + " " + base::Describe(check);
   return false;
 }
 

@@ -10,7 +10,7 @@
 #include "params/parameter_tables.h"
 #include "pic/hex_file_reader.h"
 #include "pic/hex_fit.h"
-#include "pic/utf8_path.h"
+#include "base/utf8_path.h"
 
 namespace program {
 
@@ -57,7 +57,7 @@ int CheckHexFiles(std::span<const std::string> files, std::size_t outputReportLe
   for (const std::string& file : files) {
     pic::HexFileReader reader;
     const pic::HexStatus checked =
-        pic::CheckBoardFit(reader, reader.Open(pic::PathFromUtf8(file)), outputReportLength);
+        pic::CheckBoardFit(reader, reader.Open(base::PathFromUtf8(file)), outputReportLength);
     if (!checked.ok()) {
       // The name as given, so that a script sees which of its arguments failed.
       pic::HexStatus named = checked;

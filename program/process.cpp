@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/checked_writer.h"
+
 namespace program {
 
 void PrepareProcess() {
@@ -20,11 +22,9 @@ bool FlushStdio(std::string& failure) {
     const char* name;
   } streams[] = {{stdout, "standard output"}, {stderr, "standard error"}};
   for (const auto& s : streams) {
-    errno = 0;
-    if (std::fflush(s.stream) != 0 || std::ferror(s.stream)) {
-      const int error = errno;
-      failure = std::string("cannot write ") + s.name + ": " +
-                (error != 0 ? std::strerror(error) : "write error");
+    base::CheckedWriter writer(s.stream, "write", s.name);
+    if (!writer.Flush()) {
+      failure = base::Describe(*writer.failure());
       return false;
     }
   }

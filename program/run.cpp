@@ -6,7 +6,7 @@
 #include "app/chid_test_dlg.h"
 #include "batch/terminal_text.h"
 #include "hidlink/hid_link.h"
-#include "pic/utf8_path.h"
+#include "base/utf8_path.h"
 #include "program/batch_file.h"
 #include "program/hex_check.h"
 #include "program/platform.h"

@@ -2,15 +2,15 @@
 
 #include <filesystem>
 
-#include "pic/utf8_path.h"
+#include "base/utf8_path.h"
 
 namespace program {
 
 namespace fs = std::filesystem;
 
 bool SameFile(const std::string& a, const std::string& b) {
-  const fs::path pa = pic::PathFromUtf8(a);
-  const fs::path pb = pic::PathFromUtf8(b);
+  const fs::path pa = base::PathFromUtf8(a);
+  const fs::path pb = base::PathFromUtf8(b);
   std::error_code error;
   if (fs::exists(pa, error) && fs::exists(pb, error)) {
     const bool same = fs::equivalent(pa, pb, error);

@@ -6,7 +6,8 @@
 #include <filesystem>
 
 #include "clock/clock.h"
-#include "pic/utf8_path.h"
+#include "base/checked_writer.h"
+#include "base/utf8_path.h"
 
 namespace program {
 
@@ -53,12 +54,12 @@ bool WireTrace::Open(const std::string& path, std::string& error) {
   path_ = path;
   failure_.clear();
 #if defined(_WIN32)
-  file_.reset(_wfopen(pic::PathFromUtf8(path).c_str(), L"wb"));
+  file_.reset(_wfopen(base::PathFromUtf8(path).c_str(), L"wb"));
 #else
-  file_.reset(std::fopen(pic::PathFromUtf8(path).c_str(), "wb"));
+  file_.reset(std::fopen(base::PathFromUtf8(path).c_str(), "wb"));
 #endif
   if (!file_) {
-    error = "cannot write the trace file " + path + ": " + std::strerror(errno);
+    error = base::Describe({"write the trace file", path, base::SystemReason(errno)});
     return false;
   }
   // A file that cannot take its first line (a full disk, /dev/full) is refused before the run.
@@ -73,14 +74,9 @@ bool WireTrace::Open(const std::string& path, std::string& error) {
 }
 
 bool WireTrace::Put(const std::string& text) {
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), file_.get()) == text.size() &&
-      std::fflush(file_.get()) == 0) {
-    return true;
-  }
-  const int code = errno;
-  failure_ = "cannot write the trace file " + path_ + ": " +
-             (code != 0 ? std::strerror(code) : "write error");
+  base::CheckedWriter writer(file_.get(), "write the trace file", path_);
+  if (writer.Write(text)) return true;
+  failure_ = base::Describe(*writer.failure());
   return false;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/text.h"
+
 namespace sim {
 
 namespace {
@@ -17,11 +19,6 @@ void PutWord(std::vector<std::uint8_t>& reply, std::size_t index, std::uint16_t 
   if (index + 1 < reply.size()) reply[index + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-std::string Format(const char* format, auto... args) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, args...);
-  return text;
-}
 
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
@@ -66,7 +63,7 @@ std::vector<std::uint8_t> ZbkBoard::NewReply() const {
 
 bool ZbkBoard::Fits(std::span<const std::uint8_t> report, std::size_t need, char letter) {
   if (report.size() >= need) return true;
-  Violation(Format("'%c' command needs more bytes than the report carries (%zu of %zu)", letter,
+  Violation(base::Format("'%c' command needs more bytes than the report carries (%zu of %zu)", letter,
                    report.size(), need));
   return false;
 }
@@ -81,10 +78,10 @@ std::optional<std::vector<std::uint8_t>> ZbkBoard::TakeReply() {
 void ZbkBoard::Receive(std::span<const std::uint8_t> report, std::int64_t nowUs) {
   ++reportsReceived_;
   if (report.size() != outputLength_) {
-    Violation(Format("report of %zu bytes, expected %zu", report.size(), outputLength_));
+    Violation(base::Format("report of %zu bytes, expected %zu", report.size(), outputLength_));
   }
   if (!report.empty() && report[0] != 0) {
-    Violation(Format("report id %u, expected 0", static_cast<unsigned>(report[0])));
+    Violation(base::Format("report id %u, expected 0", static_cast<unsigned>(report[0])));
   }
   // The reports after a 'c' or an 'R' header carry data, whatever their first bytes look like.
   if (pendingCut_) {
@@ -142,7 +139,7 @@ void ZbkBoard::Command(std::span<const std::uint8_t> report, std::int64_t nowUs)
       ErasePic(report);
       break;
     default:
-      Violation(Format("unknown command letter 0x%02X", static_cast<unsigned>(report[1])));
+      Violation(base::Format("unknown command letter 0x%02X", static_cast<unsigned>(report[1])));
       break;
   }
 }
@@ -212,7 +209,7 @@ void ZbkBoard::ReadBlock(std::span<const std::uint8_t> report) {
   std::vector<std::uint8_t> reply = NewReply();
   if (Fits(report, 3, 'I')) {
     const int block = report[2];
-    if (block > 2) Violation(Format("'I' of unknown block %d", block));
+    if (block > 2) Violation(base::Format("'I' of unknown block %d", block));
     const std::array<std::uint8_t, 8> bytes = ReadLayout(block);
     for (std::size_t i = 0; i < bytes.size() && i + 1 < reply.size(); ++i) reply[i + 1] = bytes[i];
   }
@@ -227,7 +224,7 @@ void ZbkBoard::WriteBlock(std::span<const std::uint8_t> report) {
     const int block = report[2];
     if (reply.size() > 2) reply[2] = report[2];
     if (block > 2) {
-      Violation(Format("'a' of unknown block %d", block));
+      Violation(base::Format("'a' of unknown block %d", block));
     } else if (Fits(report, block == 2 ? 5 : 11, 'a')) {
       std::array<std::uint8_t, 8> written{};
       for (std::size_t i = 0; i < written.size(); ++i) written[i] = At(report, i + 3);
@@ -308,19 +305,19 @@ void ZbkBoard::QuickCut(std::span<const std::uint8_t> report, std::int64_t nowUs
 
   bool sound = true;
   if (report[2] != 2 * slots + 2) {
-    Violation(Format("'q' byte count %d, expected %d", report[2], 2 * slots + 2));
+    Violation(base::Format("'q' byte count %d, expected %d", report[2], 2 * slots + 2));
     sound = false;
   }
   for (std::size_t i = 5; i < last - 1; ++i) {
     if (report[i] != 0) {
-      Violation(Format("'q' zero pair byte %zu is 0x%02X", i, static_cast<unsigned>(report[i])));
+      Violation(base::Format("'q' zero pair byte %zu is 0x%02X", i, static_cast<unsigned>(report[i])));
       sound = false;
     }
   }
   const std::uint8_t first = report[last - 1];
   const std::uint8_t second = report[last];
   if (first != second || (first >> 4) != (first & 0x0F)) {
-    Violation(Format("'q' period bytes 0x%02X 0x%02X are not n * 0x11 twice",
+    Violation(base::Format("'q' period bytes 0x%02X 0x%02X are not n * 0x11 twice",
                      static_cast<unsigned>(first), static_cast<unsigned>(second)));
     sound = false;
   }
@@ -400,7 +397,7 @@ void ZbkBoard::ProgramData(std::span<const std::uint8_t> report) {
   std::uint16_t status = kProgramAccepted;
   if (report.size() < need) {
     Violation(
-        Format("'R' data report of %d words needs more bytes than the report carries "
+        base::Format("'R' data report of %d words needs more bytes than the report carries "
                "(%zu of %zu)",
                record.words, report.size(), need));
     status = kProgramTooLong;

@@ -2,21 +2,12 @@
 
 #include <string>
 
+#include "base/text.h"
 #include "ui/dialog.h"
 
 namespace ui {
 
 namespace {
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // Digits only, at most `limit`.
 std::optional<std::uint64_t> ParseDigits(std::string_view s, std::uint64_t limit) {
@@ -44,13 +35,13 @@ std::string FillRange(std::uint32_t lo, std::uint32_t hi) {
 }  // namespace
 
 std::optional<std::uint32_t> ParseUnsigned(std::string_view text) {
-  auto v = ParseDigits(Trim(text), 0xFFFFFFFFull);
+  auto v = ParseDigits(base::Trim(text, base::kFieldBlanks), 0xFFFFFFFFull);
   if (!v) return std::nullopt;
   return static_cast<std::uint32_t>(*v);
 }
 
 std::optional<std::int32_t> ParseSigned(std::string_view text) {
-  auto s = Trim(text);
+  auto s = base::Trim(text, base::kFieldBlanks);
   bool negative = false;
   if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
     negative = s.front() == '-';

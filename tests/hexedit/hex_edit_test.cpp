@@ -1,6 +1,6 @@
 // The Addr field as a control: its value, its notation flag, and input through the real window.
 
-#include "hexedit/hex_edit.h"
+#include "hexedit/control/hex_edit.h"
 
 #include <gtest/gtest.h>
 

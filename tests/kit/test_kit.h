@@ -1,5 +1,5 @@
 #pragma once
-// The test kit: the main dialog on the headless host and the simulated bus, with a virtual clock.
+// The test kit: the rig on a virtual clock of its own.
 //
 //   TestKit kit;
 //   int board = kit.AddBoard("ZBK 2.1");          // devices before Start; none: no board
@@ -14,45 +14,14 @@
 // Everything process-wide (host, clock, link, stopwatch probe) starts afresh with each kit: it
 // runs in a session of its own.
 
-#include <memory>
-#include <string>
-#include <vector>
+#include "kit/rig.h"
 
-#include "app/chid_test_dlg.h"
-#include "app/resource_ids.h"
-#include "clock/clock.h"
-#include "headless/headless_host.h"
-#include "program/session.h"
-#include "sim/sim_hid_platform.h"
+// Built before the rig, which runs on it.
+struct VirtualClockHolder {
+  clk::VirtualClock clock;
+};
 
-class TestKit {
+class TestKit : public VirtualClockHolder, public Rig {
  public:
   TestKit();
-  ~TestKit();
-  TestKit(const TestKit&) = delete;
-  TestKit& operator=(const TestKit&) = delete;
-
-  int AddBoard(std::string version = "ZBK 2.1", std::uint16_t outputLength = 65,
-               std::uint16_t inputLength = 65);
-  headless::HeadlessWindow& Start();
-  app::Chid_testDlg& Dialog() { return *dialog_; }
-  headless::HeadlessWindow& Window() { return *window_; }
-  sim::ZbkBoard& BoardModel() { return *bus.Board(board); }
-
-  std::vector<std::string> Log() const;
-  // Reports written to the board, and replies it sent, in order.
-  std::vector<std::vector<std::uint8_t>> Sent() const;
-  std::vector<std::vector<std::uint8_t>> Received() const;
-  const std::vector<headless::ShownBox>& Boxes() const { return host.Boxes(); }
-  std::vector<std::string> BoxTexts() const;
-
-  clk::VirtualClock clock;
-  sim::SimHidPlatform bus{clock};
-  headless::HeadlessHost host{clock};
-  int board = -1;
-
- private:
-  program::Session session_{&host, &bus, &clock};
-  std::unique_ptr<app::Chid_testDlg> dialog_;
-  headless::HeadlessWindow* window_ = nullptr;
 };

@@ -16,7 +16,7 @@
 
 #include "app/resource_ids.h"
 #include "app/resources.h"
-#include "hexedit/hex_edit.h"
+#include "hexedit/control/hex_edit.h"
 #include "qt/dialog_window.h"
 #include "qt/qt_host.h"
 #include "ui/data_exchange.h"

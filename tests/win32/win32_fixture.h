@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/resources.h"
-#include "hexedit/hex_edit.h"
+#include "hexedit/control/hex_edit.h"
 #include "ui/data_exchange.h"
 #include "ui/dialog.h"
 #include "ui/resources.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-namespace pic {
+namespace base {
 
 inline std::filesystem::path PathFromUtf8(std::string_view text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-}  // namespace pic
+}  // namespace base

@@ -16,7 +16,7 @@
 #include "pic/hex_fit.h"
 #include "pic/pic_memory.h"
 #include "pic/pic_reports.h"
-#include "pic/utf8_path.h"
+#include "base/utf8_path.h"
 #include "ui/resources.h"
 #include "ui/window_port.h"
 
@@ -36,7 +36,7 @@ void Box(Chid_testDlg& dlg, const std::string& text, std::string_view caption, u
 }
 
 std::string NameOf(const std::string& chosen) {
-  const std::string name = pic::PathFromUtf8(chosen).filename().string();
+  const std::string name = base::PathFromUtf8(chosen).filename().string();
   return name.empty() ? chosen : name;
 }
 
@@ -112,7 +112,7 @@ void Chid_testDlg::OnVerifyPic() {
   // The check of Program PIC: a file that could not be programmed is not compared either.
   pic::HexFileReader reader;
   const pic::HexStatus opened =
-      pic::CheckBoardFit(reader, reader.Open(pic::PathFromUtf8(*chosen)), HidLink::OutputLength());
+      pic::CheckBoardFit(reader, reader.Open(base::PathFromUtf8(*chosen)), HidLink::OutputLength());
   if (!opened.ok()) {
     Box(*this, opened.Message(), kVerifyCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
     SetOutcome(Outcome::kRefused, kHexFileRefused);
@@ -186,7 +186,7 @@ void Chid_testDlg::OnSavePic() {
   std::uint32_t kept = 0;
   for (const auto& [address, word] : words) kept += pic::IsErased(address, word) ? 0 : 1;
   const pic::WriteResult written =
-      pic::WriteFileAtomically(pic::PathFromUtf8(*chosen), pic::FormatIntelHex(words));
+      pic::WriteFileAtomically(base::PathFromUtf8(*chosen), pic::FormatIntelHex(words));
   if (!written.ok) {
     AppendLog("Save PIC: " + written.message + "; nothing was written");
     Box(*this, "Could not write " + written.message + ".", kSaveCaption,

@@ -1,4 +1,4 @@
-#include "hexedit/hex_edit.h"
+#include "hexedit/control/hex_edit.h"
 
 #include <string>
 #include <vector>

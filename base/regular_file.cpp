@@ -1,4 +1,4 @@
-#include "pic/regular_file.h"
+#include "base/regular_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-namespace pic {
+namespace base {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::string Describe(const FileCheck& check) {
   return {};
 }
 
-}  // namespace pic
+}  // namespace base

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace pic {
+namespace base {
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -42,4 +42,4 @@ FilePtr OpenRegularFile(const std::filesystem::path& path, FileCheck& check);
 // "is a folder", "is a named pipe, not a regular file", "cannot be read: Permission denied".
 std::string Describe(const FileCheck& check);
 
-}  // namespace pic
+}  // namespace base

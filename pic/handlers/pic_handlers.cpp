@@ -13,7 +13,7 @@
 #include "pic/hex_file_reader.h"
 #include "pic/hex_fit.h"
 #include "pic/pic_reports.h"
-#include "pic/utf8_path.h"
+#include "base/utf8_path.h"
 #include "ui/resources.h"
 #include "ui/window_port.h"
 
@@ -126,7 +126,7 @@ void Chid_testDlg::OnBnClickedProgramPic() {
   // program in the PIC.
   pic::HexFileReader reader;
   const pic::HexStatus opened =
-      pic::CheckBoardFit(reader, reader.Open(pic::PathFromUtf8(*chosen)), HidLink::OutputLength());
+      pic::CheckBoardFit(reader, reader.Open(base::PathFromUtf8(*chosen)), HidLink::OutputLength());
   if (!opened.ok()) {
     ShowBox(GetWindow(), opened.Message(), caption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
     SetOutcome(Outcome::kRefused, kHexFileRefused);
