@@ -11,14 +11,18 @@
 
 #include "app/resource_ids.h"
 #include "app/resources.h"
+#include "base/checked_writer.h"
+#include "base/regular_file.h"
+#include "base/text.h"
+#include "base/utf8_path.h"
 #include "batch/progress_line.h"
+#include "batch/serial_file.h"
 #include "batch/terminal_text.h"
 #include "hidlink/hid_link.h"
 #include "params/parameter_tables.h"
-#include "base/checked_writer.h"
-#include "base/text.h"
-#include "base/regular_file.h"
-#include "base/utf8_path.h"
+#include "pic/hex_file_reader.h"
+#include "pic/hex_file_writer.h"
+#include "pic/pic_reports.h"
 #include "ui/resources.h"
 
 namespace batch {
@@ -27,8 +31,6 @@ namespace {
 
 using headless::ShownBox;
 
-constexpr std::string_view kProgram = "zbk-utility: ";
-
 // The headless host is the program's host for the length of a run.
 struct HostScope {
   explicit HostScope(ui::Host* host) { ui::SetHost(host); }
@@ -36,7 +38,6 @@ struct HostScope {
   HostScope(const HostScope&) = delete;
   HostScope& operator=(const HostScope&) = delete;
 };
-
 
 std::string Place(const Command& c) {
   return c.where + " " + base::Quoted(c.text);
@@ -85,6 +86,10 @@ BatchOutput StdioOutput() {
           failure};
 }
 
+namespace {
+std::string AnswerName(int answer);
+}  // namespace
+
 std::string FormatBox(const ShownBox& box) {
   std::string out = "[" + box.caption + "] ";
   std::string_view text = box.text;
@@ -100,11 +105,69 @@ std::string FormatBox(const ShownBox& box) {
     text.remove_prefix(end + 1);
   }
   out += " -> ";
-  out += box.answer == ui::IDOK       ? "OK"
-         : box.answer == ui::IDCANCEL ? "Cancel"
-                                      : std::to_string(box.answer);
+  out += AnswerName(box.answer);
   return out;
 }
+
+namespace {
+
+std::string AnswerName(int answer) {
+  return answer == ui::IDOK ? "OK" : answer == ui::IDCANCEL ? "Cancel" : std::to_string(answer);
+}
+
+std::string OutcomeName(app::Outcome kind) {
+  switch (kind) {
+    case app::Outcome::kDone:
+      return "done";
+    case app::Outcome::kRefused:
+      return "refused";
+    case app::Outcome::kFailed:
+      return "failed";
+    case app::Outcome::kLinkFailed:
+      return "link-failed";
+    case app::Outcome::kNotIdle:
+      return "not-idle";
+    case app::Outcome::kCancelled:
+      return "cancelled";
+    case app::Outcome::kNoBoard:
+      return "no-board";
+  }
+  return "unknown";
+}
+
+// "0010: expected 2805, read 3FFF", as Verify PIC logs a difference.
+std::optional<pic::WordDifference> ParseDifference(std::string_view line) {
+  unsigned address = 0;
+  unsigned expected = 0;
+  unsigned read = 0;
+  char tail = 0;
+  const std::string text(line);
+  if (std::sscanf(text.c_str(), "%4X: expected %4X, read %4X%c", &address, &expected, &read,
+                  &tail) != 3) {
+    return std::nullopt;
+  }
+  return pic::WordDifference{address, static_cast<std::uint16_t>(expected),
+                             static_cast<std::uint16_t>(read)};
+}
+
+// What verify-pic's log lines say it found.
+void ReadVerifyLog(CommandReport& report) {
+  for (const std::string& line : report.log) {
+    unsigned a = 0;
+    unsigned b = 0;
+    if (std::sscanf(line.c_str(), "Verify PIC: all %u words equal", &a) == 1) {
+      report.pic.compared = a;
+      report.pic.differing = 0;
+    } else if (std::sscanf(line.c_str(), "Verify PIC: %u of %u words differ", &a, &b) == 2) {
+      report.pic.differing = a;
+      report.pic.compared = b;
+    } else if (const auto d = ParseDifference(line)) {
+      report.pic.differences.push_back(*d);
+    }
+  }
+}
+
+}  // namespace
 
 BatchRunner::BatchRunner(clk::Clock& clock, RunSettings settings, BatchOutput output)
     : clock_(clock), settings_(settings), output_(std::move(output)) {}
@@ -113,16 +176,71 @@ int BatchRunner::Answer(const ShownBox& box) const {
   // Only the erase asks a question; it is answered as the operator said. Any other question
   // (there is none today) is declined.
   if (box.text == LoadString(app::IDS_CONFIRM_ERASE)) {
-    return settings_.yes ? ui::IDOK : ui::IDCANCEL;
+    return settings_.yes || eraseConfirmed_ ? ui::IDOK : ui::IDCANCEL;
   }
   return ui::IDCANCEL;
 }
 
+void BatchRunner::Log(std::string_view line) {
+  if (current_) {
+    current_->log.emplace_back(line);
+  } else if (closing_) {
+    report_.closingLog.emplace_back(line);
+  } else {
+    report_.start.log.emplace_back(line);
+  }
+  if (!reporting()) output_.out(line);
+}
+
+void BatchRunner::Box(const ShownBox& box) {
+  BoxReport shown{box.caption, box.text, AnswerName(box.answer)};
+  if (current_) {
+    current_->boxes.push_back(std::move(shown));
+  } else if (closing_) {
+    report_.closing.push_back(std::move(shown));
+  } else {
+    report_.start.boxes.push_back(std::move(shown));
+  }
+  if (!reporting()) output_.err(FormatBox(box));
+}
+
+void BatchRunner::Error(const std::string& message) {
+  if (current_) current_->errors.push_back(message);
+  output_.err(message);
+}
+
+void BatchRunner::Notice(const std::string& message) {
+  if (reporting()) {
+    Log(message);
+  } else {
+    output_.err(message);
+  }
+}
+
 int BatchRunner::Run(std::span<const Command> commands) {
+  report_ = {};
+  report_.commandsGiven = commands.size();
+  current_ = nullptr;
+  closing_ = false;
   headless::HeadlessHost host(clock_);
   HostScope scope(&host);
   host.SetAnswerer([this](const ShownBox& box) { return Answer(box); });
-  host.SetWhileBoxOpen([this](const ShownBox& box) { output_.err(FormatBox(box)); });
+  host.SetWhileBoxOpen([this](const ShownBox& box) { Box(box); });
+  // Each exchange's time, and the board's version text, from the reports on the wire; the
+  // trace the session installed still hears every one.
+  const hidlink::TraceSink previousTrace = hidlink::HidLink::traceSink;
+  hidlink::HidLink::traceSink = [this, previousTrace](hidlink::TraceEvent event,
+                                                      std::span<const std::uint8_t> bytes) {
+    if (previousTrace) previousTrace(event, bytes);
+    if (event == hidlink::TraceEvent::kSent) {
+      sentUs_ = clock_.NowUs();
+      sentLetter_ = bytes.size() > 1 ? bytes[1] : 0;
+    } else if (event == hidlink::TraceEvent::kReceived ||
+               event == hidlink::TraceEvent::kReadShort) {
+      if (current_) current_->exchangeUs.push_back(clock_.NowUs() - sentUs_);
+      if (sentLetter_ == 'v') report_.start.version = std::string(params::VersionText(bytes));
+    }
+  };
   host.SetProgressShown([this](const headless::HeadlessHost::Progress& p) {
     if (output_.progress && running_) output_.progress(running_->text, p.done, p.total);
   });
@@ -130,12 +248,15 @@ int BatchRunner::Run(std::span<const Command> commands) {
   host.SetItemInserted(
       [this, &dlg](headless::HeadlessWindow& window, int id, int, std::string_view text) {
         if (&window.Dialog() != &dlg || id != app::IDC_LIST_LOG) return;
-        output_.out(text);
+        Log(text);
       });
   host_ = &host;
   dlg_ = &dlg;
   // The dialog opens as the window does: discovery, and Connect when the board is there.
   window_ = &host.Open(dlg);
+  report_.start.found = dlg.m_bBoardPresent != 0;
+  report_.start.device = hidlink::HidLink::connectedPath;
+  if (output_.started) output_.started(report_.start);
 
   int status = batch::kExitOk;
   for (const Command& c : commands) {
@@ -143,21 +264,41 @@ int BatchRunner::Run(std::span<const Command> commands) {
     // it failed has finished, and nothing more starts unseen.
     if (const std::string failure = output_.failure ? output_.failure() : std::string();
         !failure.empty()) {
-      output_.err(std::string(kProgram) + failure + "; the batch stops before " + Place(c));
+      Error(Prefix() + failure + "; the batch stops before " + Place(c));
       status = batch::kExitFailure;
       break;
     }
     // What a command does without a handler of its own (typing, a check box) comes to done.
     dlg.m_outcome = {};
     running_ = &c;
+    report_.commands.push_back({});
+    CommandReport& report = report_.commands.back();
+    report.command = c.text;
+    report.where = c.where;
+    current_ = &report;
+    const std::int64_t startUs = clock_.NowUs();
     status = RunOne(c);
+    report.durationUs = clock_.NowUs() - startUs;
+    report.status = status;
+    report.outcome = OutcomeName(dlg.m_outcome.kind);
+    report.reason = dlg.m_outcome.reason;
+    // The runner's own refusals leave the dialog's outcome as done.
+    if (status != batch::kExitOk && dlg.m_outcome.kind == app::Outcome::kDone) {
+      report.outcome = "refused";
+    }
+    if (c.verb == Verb::kVerifyPic) ReadVerifyLog(report);
+    current_ = nullptr;
     running_ = nullptr;
+    if (output_.commandEnded) output_.commandEnded(report);
     if (status != batch::kExitOk) break;
   }
 
   // Closing asks for the jumper back in normal position after a PIC command, as the window does.
+  closing_ = true;
   window_->PressEscape();
   host.CloseAll();
+  hidlink::HidLink::traceSink = previousTrace;
+  RemoveMergedFiles();
   host.SetItemInserted(nullptr);
   host.SetProgressShown(nullptr);
   host.SetWhileBoxOpen(nullptr);
@@ -187,23 +328,22 @@ int BatchRunner::RunOne(const Command& c) {
 }
 
 int BatchRunner::Refuse(const Command& c, const std::string& why) {
-  output_.err(std::string(kProgram) + Place(c) + ": " + why + "; the batch stops here");
+  Error(Prefix() + Place(c) + ": " + why + "; the batch stops here");
   return batch::kExitFailure;
 }
 
 int BatchRunner::NoBoard(const Command& c) {
   if (!hidlink::HidLink::refusal.empty()) {
-    output_.err(std::string(kProgram) + Place(c) +
-                ": the ZBK board was found but may not be opened" +
-                (settings_.waitBoardSeconds > 0
-                     ? " within " + std::to_string(settings_.waitBoardSeconds) + " s"
-                     : std::string()));
+    Error(Prefix() + Place(c) + ": the ZBK board was found but may not be opened" +
+          (settings_.waitBoardSeconds > 0
+               ? " within " + std::to_string(settings_.waitBoardSeconds) + " s"
+               : std::string()));
     return batch::kExitNoBoard;
   }
-  output_.err(std::string(kProgram) + Place(c) + ": no ZBK board found" +
-              (settings_.waitBoardSeconds > 0
-                   ? " within " + std::to_string(settings_.waitBoardSeconds) + " s"
-                   : std::string(" (--wait-board SECONDS waits for one)")));
+  Error(Prefix() + Place(c) + ": no ZBK board found" +
+        (settings_.waitBoardSeconds > 0
+             ? " within " + std::to_string(settings_.waitBoardSeconds) + " s"
+             : std::string(" (--wait-board SECONDS waits for one)")));
   return batch::kExitNoBoard;
 }
 
@@ -237,8 +377,8 @@ BatchRunner::Board BatchRunner::EnsureBoard() {
   // As a user would: "Connect ZBK", then wait while the connect prompt polls for the board.
   window_->Click(app::IDC_BUTTON_CONNECT);
   if (!dlg_->m_bBoardPresent && settings_.waitBoardSeconds > 0) {
-    output_.err("Please connect the ZBK interface... (waiting up to " +
-                std::to_string(settings_.waitBoardSeconds) + " s)");
+    Notice("Please connect the ZBK interface... (waiting up to " +
+           std::to_string(settings_.waitBoardSeconds) + " s)");
     const std::int64_t endUs =
         clock_.NowUs() + std::int64_t{settings_.waitBoardSeconds} * 1'000'000;
     while (!dlg_->m_bBoardPresent) {
@@ -290,20 +430,45 @@ int BatchRunner::BoardCommand(const Command& c) {
       if (w.GetText(app::IDC_EDIT_ADDR) != address && !TypeInto(app::IDC_EDIT_ADDR, address)) {
         return Refuse(c, "the Addr field does not take " + base::Quoted(address));
       }
+      const auto read = static_cast<std::uint16_t>(dlg_->m_editAddr.GetValue() & 0xFFFF);
       w.Click(app::IDC_BUTTON_READ_PIC);
+      if (current_ && dlg_->m_outcome.kind == app::Outcome::kDone) {
+        current_->pic.reads.push_back({read, pic::DecodeReadReply(hidlink::HidLink::inReport)});
+      }
       break;
     }
     case Verb::kProgramPic:
+      if (settings_.production.active()) return ProductionProgram(c);
       host_->QueueFileAnswer(c.value);
       w.Click(app::IDC_BUTTON_PROGRAM_PIC);
+      if (current_ && dlg_->m_outcome.kind == app::Outcome::kDone) {
+        current_->pic.file = c.value;
+        pic::WordMap words;
+        std::string ignored;
+        if (ReadHexWords(c.value, words, ignored)) {
+          current_->pic.words = static_cast<std::uint32_t>(words.size());
+          pic::HexFileReader reader;
+          if (reader.Open(base::PathFromUtf8(c.value)).ok()) {
+            current_->pic.records = reader.dataRecordCount();
+          }
+        }
+      }
       break;
     case Verb::kErasePic:
       w.Click(app::IDC_BUTTON_ERASE_PIC);
       break;
-    case Verb::kVerifyPic:
-      host_->QueueFileAnswer(c.value);
+    case Verb::kVerifyPic: {
+      // After a production program-pic, the file's merged image is what the PIC should hold.
+      std::string file = c.value;
+      for (const auto& [given, image] : merged_) {
+        if (given == c.value) file = image;
+      }
+      if (file != c.value) Log("verify-pic: the image programmed from " + c.value);
+      if (current_) current_->pic.file = c.value;
+      host_->QueueFileAnswer(file);
       w.SysCommand(app::IDM_VERIFY_PIC);
       break;
+    }
     case Verb::kSavePic:
       host_->QueueFileAnswer(c.value);
       w.SysCommand(app::IDM_SAVE_PIC);
@@ -420,7 +585,7 @@ void BatchRunner::Show() {
     const std::string text = w.GetText(id);
     return text.empty() ? std::string("(none)") : text;
   };
-  output_.out("preset = " + selected(app::IDC_COMBO_PRESET));
+  Log("preset = " + selected(app::IDC_COMBO_PRESET));
   for (const FieldInfo& info : Fields()) {
     std::string value;
     switch (info.kind) {
@@ -444,8 +609,140 @@ void BatchRunner::Show() {
         value = selected(info.controlId);
         break;
     }
-    output_.out(std::string(info.name) + " = " + value);
+    Log(std::string(info.name) + " = " + value);
   }
+}
+
+bool BatchRunner::Clicked(int id) {
+  window_->Click(id);
+  return dlg_->m_outcome.kind == app::Outcome::kDone;
+}
+
+bool BatchRunner::ReadBoardEeprom(const Command& c, pic::WordMap& eeprom) {
+  // Read PIC over the EEPROM image, four words a click, as a user reads it from 0x2100.
+  if (dlg_->m_nJumperPos != 1) dlg_->RequireJumperPosition(1);
+  const std::string first = base::Format("0x%04X", pic::kEepromArea.start);
+  if (!TypeInto(app::IDC_EDIT_ADDR, first)) {
+    Refuse(c, "the Addr field does not take " + base::Quoted(first));
+    return false;
+  }
+  for (std::uint32_t address = pic::kEepromArea.start;
+       address < pic::kEepromArea.start + pic::kEepromArea.words; address += 4) {
+    if (dlg_->m_editAddr.GetValue() != address) {
+      Refuse(c, "Read PIC did not move on to " + base::Format("0x%04X", address));
+      return false;
+    }
+    if (!Clicked(app::IDC_BUTTON_READ_PIC)) return false;
+    const auto words = pic::DecodeReadReply(hidlink::HidLink::inReport);
+    for (std::uint32_t i = 0; i < 4; ++i) eeprom[address + i] = words[i];
+  }
+  return true;
+}
+
+int BatchRunner::ProductionProgram(const Command& c) {
+  const ProductionSettings& production = settings_.production;
+  const std::string name = [&] {
+    const std::string n = base::PathFromUtf8(c.value).filename().string();
+    return n.empty() ? c.value : n;
+  }();
+  if (current_) current_->pic.file = c.value;
+
+  // Everything about the file and the stamp is settled before the board hears of it.
+  pic::WordMap fileWords;
+  std::string error;
+  if (!ReadHexWords(c.value, fileWords, error)) {
+    // The handler refuses it in its own words, with its box.
+    host_->QueueFileAnswer(c.value);
+    window_->Click(app::IDC_BUTTON_PROGRAM_PIC);
+    return Result(c);
+  }
+  SerialLock lock;
+  std::optional<std::uint64_t> serial;
+  if (!production.serialFile.empty()) {
+    if (const std::string bad = CheckStampPlace(production, fileWords, name); !bad.empty()) {
+      return Refuse(c, bad);
+    }
+    // Held until the number is counted as used, or the board has failed.
+    if (!lock.Acquire(production.serialFile, error)) return Refuse(c, error);
+    std::uint64_t number = 0;
+    if (!ReadSerial(production.serialFile, number, error)) return Refuse(c, error);
+    if (!SerialFits(number, production.serialBytes)) {
+      return Refuse(c, "the serial number " + std::to_string(number) + " does not fit in " +
+                           std::to_string(production.serialBytes) + " bytes");
+    }
+    serial = number;
+  }
+
+  std::optional<pic::WordMap> kept;
+  if (production.keepEeprom != KeepEeprom::kNo) {
+    Log("keep-eeprom: reading the EEPROM image 0x2100-0x21FF");
+    pic::WordMap eeprom;
+    if (!ReadBoardEeprom(c, eeprom)) return Result(c);
+    kept = std::move(eeprom);
+    Log("keep-eeprom: erasing the PIC");
+    eraseConfirmed_ = true;
+    const bool erased = Clicked(app::IDC_BUTTON_ERASE_PIC);
+    eraseConfirmed_ = false;
+    if (!erased) return Result(c);
+  }
+
+  const MergedImage image = MergeImage(fileWords, name, kept, production.keepEeprom, serial,
+                                       production.serialAt, production.serialBytes);
+  for (const std::string& note : image.notes) Log(note);
+  if (current_) {
+    current_->pic.eeprom = image.notes;
+    current_->pic.serial = serial;
+  }
+
+  // The merged image goes to the handler as the file the user picked, under the file's name.
+  std::error_code fsError;
+  if (mergedFolder_.empty()) {
+    const auto folder =
+        std::filesystem::temp_directory_path(fsError) /
+        base::Format("zbk-merged-%llu-%p", static_cast<unsigned long long>(clock_.NowUs()),
+                     static_cast<const void*>(this));
+    if (!fsError) std::filesystem::create_directories(folder, fsError);
+    if (fsError)
+      return Refuse(c, "cannot make a folder for the merged image: " + fsError.message());
+    mergedFolder_ = folder.string();
+  }
+  // A folder for each image, so that the handler's messages name the file as the user gave it.
+  const auto mergedPath =
+      base::PathFromUtf8(mergedFolder_) / std::to_string(merged_.size() + 1) / name;
+  std::filesystem::create_directories(mergedPath.parent_path(), fsError);
+  if (fsError) return Refuse(c, "cannot make a folder for the merged image: " + fsError.message());
+  const pic::WriteResult written = pic::WriteFileAtomically(mergedPath, FormatMergedHex(image));
+  if (!written.ok) return Refuse(c, "cannot write the merged image: " + written.message);
+  const std::string mergedFile = mergedPath.string();
+  merged_.emplace_back(c.value, mergedFile);
+
+  host_->QueueFileAnswer(mergedFile);
+  if (!Clicked(app::IDC_BUTTON_PROGRAM_PIC)) return Result(c);
+  if (current_) {
+    current_->pic.words = static_cast<std::uint32_t>(image.words.size());
+    pic::HexFileReader reader;
+    if (reader.Open(mergedPath).ok()) current_->pic.records = reader.dataRecordCount();
+  }
+  if (!serial) return Result(c);
+
+  // A number counts as used only once the board is known to hold it.
+  host_->QueueFileAnswer(mergedFile);
+  window_->SysCommand(app::IDM_VERIFY_PIC);
+  if (dlg_->m_outcome.kind != app::Outcome::kDone) return Result(c);
+  if (!WriteSerial(production.serialFile, *serial + 1, error)) {
+    return Refuse(c, "the board holds serial number " + std::to_string(*serial) + ", but " + error);
+  }
+  Log("serial number " + std::to_string(*serial) + " used; " + production.serialFile + " holds " +
+      std::to_string(*serial + 1));
+  return Result(c);
+}
+
+void BatchRunner::RemoveMergedFiles() {
+  if (mergedFolder_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(base::PathFromUtf8(mergedFolder_), ignored);
+  mergedFolder_.clear();
+  merged_.clear();
 }
 
 namespace {

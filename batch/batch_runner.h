@@ -18,6 +18,8 @@
 #include "app/chid_test_dlg.h"
 #include "batch/batch_command.h"
 #include "batch/exit_status.h"
+#include "batch/production.h"
+#include "batch/run_report.h"
 #include "clock/clock.h"
 #include "headless/headless_host.h"
 
@@ -33,6 +35,11 @@ struct BatchOutput {
       {};
   // Why lines are being lost (a write that failed), or empty; none: lines are never lost.
   std::function<std::string()> failure = {};
+  // When set, the run is reported as values (the JSON Lines output): the opening Connect once
+  // the dialog is open, each command as it ends. Log lines and boxes then go only there; `err`
+  // keeps the runner's error messages.
+  std::function<void(const StartReport&)> started = {};
+  std::function<void(const CommandReport&)> commandEnded = {};
 };
 
 // Writes each line to standard output or standard error at once, its control characters
@@ -43,6 +50,8 @@ BatchOutput StdioOutput();
 struct RunSettings {
   bool yes = false;  // erase-pic's confirmation is answered OK
   std::uint32_t waitBoardSeconds = 0;
+  std::string programName = "zbk-utility";  // the runner's messages start with it
+  ProductionSettings production;            // program-pic keeps the EEPROM, stamps a serial
 };
 
 // A message box as the batch shows it: "[caption] text -> OK", continuation lines indented.
@@ -57,6 +66,9 @@ class BatchRunner {
   // Opens the dialog, runs the commands in order and closes it. An exit status of
   // batch/exit_status.h.
   int Run(std::span<const Command> commands);
+
+  // What the last run did.
+  const RunReport& report() const { return report_; }
 
  private:
   enum class Board { kPresent, kFoundNow, kAbsent };
@@ -73,6 +85,18 @@ class BatchRunner {
   // The exit status of the command's outcome, with its message when it failed.
   int Result(const Command& c);
   int Answer(const headless::ShownBox& box) const;
+  // program-pic with --keep-eeprom or a serial stamp.
+  int ProductionProgram(const Command& c);
+  bool ReadBoardEeprom(const Command& c, pic::WordMap& eeprom);
+  bool Clicked(int id);
+  void Log(std::string_view line);
+  void Box(const headless::ShownBox& box);
+  void Error(const std::string& message);
+  // A line for the operator that is no error: standard error in text, the log in reports.
+  void Notice(const std::string& message);
+  bool reporting() const { return static_cast<bool>(output_.commandEnded); }
+  std::string Prefix() const { return settings_.programName + ": "; }
+  void RemoveMergedFiles();
 
   clk::Clock& clock_;
   RunSettings settings_;
@@ -81,6 +105,16 @@ class BatchRunner {
   headless::HeadlessWindow* window_ = nullptr;
   app::Chid_testDlg* dlg_ = nullptr;
   const Command* running_ = nullptr;
+  RunReport report_;
+  CommandReport* current_ = nullptr;
+  bool closing_ = false;
+  bool eraseConfirmed_ = false;  // --keep-eeprom confirms the erase it runs
+  std::int64_t sentUs_ = 0;
+  std::uint8_t sentLetter_ = 0;
+  // program-pic files and the merged images programmed in their place, which a later verify-pic
+  // of the same file checks.
+  std::vector<std::pair<std::string, std::string>> merged_;
+  std::string mergedFolder_;
 };
 
 // The files that program-pic and verify-pic name must be readable, and the folders save-pic

@@ -40,6 +40,7 @@ void HidLink::Reset() {
   connected = false;
   refusal.clear();
   devicePath.clear();
+  connectedPath.clear();
 }
 
 namespace {
@@ -87,6 +88,7 @@ void HidLink::ReportRefusal() {
 bool HidLink::FindDevice(OnRefusal onRefusal) {
   connected = false;
   refusal.clear();
+  connectedPath.clear();
   if (!platform) return false;
 
   platform->OpenDeviceSet();
@@ -121,6 +123,7 @@ bool HidLink::FindDevice(OnRefusal onRefusal) {
     CloseAll();
     connected = false;
   }
+  if (connected) connectedPath = path;
   return connected;
 }
 

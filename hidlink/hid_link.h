@@ -77,6 +77,8 @@ struct HidLink {
   // When set, discovery takes the interface with this path only (--device), whatever else the
   // bus holds.
   static inline std::string devicePath;
+  // The path of the interface the last discovery connected to; empty when it found none.
+  static inline std::string connectedPath;
 
   // Uses `p` for every later call; the platform must outlive the link's use.
   static void Attach(HidPlatform* p) { platform = p; }

@@ -45,11 +45,34 @@ Match OptionValue(std::span<const std::string_view> args, std::size_t& i, std::s
   return Match::kNo;
 }
 
-constexpr std::array<std::string_view, 13> kOptionNames = {
-    "--help",       "--version",        "--simulate",  "--yes",
-    "--screenshot", "--batch",          "--batch-file", "--trace",
-    "--wait-board", "--list-devices",   "--check-hex", "--device",
-    "--simulate-boards"};
+constexpr std::array<std::string_view, 21> kOptionNames = {
+    "--help",        "--version",     "--simulate",        "--yes",          "--screenshot",
+    "--batch",       "--batch-file",  "--trace",           "--wait-board",   "--list-devices",
+    "--check-hex",   "--device",      "--simulate-boards", "--json",         "--progress",
+    "--keep-eeprom", "--serial-file", "--serial-at",       "--serial-bytes", "--record",
+    "--loop"};
+
+// A number in decimal or 0x hexadecimal, at most `max`.
+bool ParseNumber(std::string_view text, std::uint32_t max, std::uint32_t& number) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty() || text.size() > 10) return false;
+  std::uint64_t n = 0;
+  for (const char c : text) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return false;
+    n = n * base + static_cast<std::uint64_t>(digit);
+  }
+  if (n > max) return false;
+  number = static_cast<std::uint32_t>(n);
+  return true;
+}
 
 }  // namespace
 
@@ -68,6 +91,8 @@ bool AsksForNoWindow(std::span<const std::string_view> args) {
 ParsedOptions ParseOptions(std::span<const std::string_view> args) {
   ProgramOptions o;
   bool waitBoardGiven = false;
+  bool serialAtGiven = false;
+  bool serialBytesGiven = false;
   // A fault no toolkit option can explain needs no window to be reported.
   const auto refuse = [](std::string error) {
     return ParsedOptions{std::nullopt, std::move(error), true};
@@ -88,7 +113,8 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
       seen.push_back(name);
     }
     for (std::string_view option :
-         {"--screenshot", "--batch", "--batch-file", "--trace", "--wait-board"}) {
+         {"--screenshot", "--batch", "--batch-file", "--trace", "--wait-board", "--serial-file",
+          "--serial-at", "--serial-bytes", "--record"}) {
       std::size_t at = i;
       if (OptionValue(args, at, option, value) == Match::kOptionAsValue) {
         return refuse(std::string(option) + " needs a value, but " + value +
@@ -114,6 +140,42 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
       o.yes = true;
     } else if (a == "--list-devices") {
       o.listDevices = true;
+    } else if (a == "--json") {
+      o.json = true;
+    } else if (a == "--progress=json") {
+      o.progressJson = true;
+    } else if (name == "--progress") {
+      return refuse("--progress takes one form: --progress=json");
+    } else if (a == "--keep-eeprom") {
+      o.production.keepEeprom = batch::KeepEeprom::kFileWins;
+    } else if (a == "--keep-eeprom=board") {
+      o.production.keepEeprom = batch::KeepEeprom::kBoardWins;
+    } else if (name == "--keep-eeprom") {
+      return refuse("--keep-eeprom takes one value: --keep-eeprom=board");
+    } else if (a == "--loop") {
+      o.loop = true;
+    } else if (const Match m = OptionValue(args, i, "--serial-file", value); m != Match::kNo) {
+      if (m == Match::kMissingValue || value.empty()) {
+        return refuse("--serial-file needs the file that holds the next serial number");
+      }
+      o.production.serialFile = value;
+    } else if (const Match m = OptionValue(args, i, "--serial-at", value); m != Match::kNo) {
+      if (m == Match::kMissingValue || !ParseNumber(value, 0xFFFF, o.production.serialAt) ||
+          o.production.serialAt < 0x2100 || o.production.serialAt > 0x21FF) {
+        return refuse("--serial-at needs a word address of the EEPROM image, 0x2100 to 0x21FF");
+      }
+      serialAtGiven = true;
+    } else if (const Match m = OptionValue(args, i, "--serial-bytes", value); m != Match::kNo) {
+      if (m == Match::kMissingValue || !ParseNumber(value, 4, o.production.serialBytes) ||
+          o.production.serialBytes < 1) {
+        return refuse("--serial-bytes needs a number of bytes from 1 to 4");
+      }
+      serialBytesGiven = true;
+    } else if (const Match m = OptionValue(args, i, "--record", value); m != Match::kNo) {
+      if (m == Match::kMissingValue || value.empty()) {
+        return refuse("--record needs a file name");
+      }
+      o.recordPath = value;
     } else if (a == "--check-hex") {
       // Every argument after it up to the next option is a file.
       while (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
@@ -178,17 +240,31 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
   if (o.batch && !o.batchFile.empty()) {
     return refuse("--batch and --batch-file cannot be used together");
   }
+  if (!o.production.serialFile.empty() && !serialAtGiven) {
+    return refuse("--serial-file needs --serial-at ADDR: where the number goes");
+  }
+  if (o.production.serialFile.empty() && (serialAtGiven || serialBytesGiven)) {
+    return refuse(std::string(serialAtGiven ? "--serial-at" : "--serial-bytes") +
+                  " needs --serial-file FILE: the number to stamp");
+  }
   if (!o.BatchMode()) {
     if (o.yes) return refuse("--yes answers a batch's erase confirmation: it needs --batch");
     if (waitBoardGiven) return refuse("--wait-board is for batch mode: it needs --batch");
+    for (const auto& [given, option] :
+         {std::pair{o.json, "--json"}, std::pair{o.progressJson, "--progress=json"},
+          std::pair{o.production.keepEeprom != batch::KeepEeprom::kNo, "--keep-eeprom"},
+          std::pair{!o.production.serialFile.empty(), "--serial-file"},
+          std::pair{!o.recordPath.empty(), "--record"}, std::pair{o.loop, "--loop"}}) {
+      if (given) return refuse(std::string(option) + " is for batch mode: it needs --batch");
+    }
   } else if (!o.screenshotPath.empty()) {
     return refuse("--screenshot needs the window: it cannot be used with a batch");
   }
   return {o, {}, windowless};
 }
 
-std::string VersionText() {
-  return std::string("zbk-utility ") + app::kVersion + "\n";
+std::string VersionText(std::string_view programName) {
+  return std::string(programName) + " " + app::kVersion + "\n";
 }
 
 std::string HelpText(std::string_view programName) {
@@ -217,6 +293,17 @@ std::string HelpText(std::string_view programName) {
          "  --check-hex FILE...  check HEX files as Program PIC would, without a board or a\n"
          "                       window: one line a file; exit 0 when all pass, else 1\n"
          "  --simulate-boards N  with --simulate, N boards on the simulated bus (1 to 8)\n"
+         "  --json               in a batch, standard output is JSON Lines (see the README)\n"
+         "  --progress=json      in a batch, progress as JSON objects on standard error\n"
+         "  --keep-eeprom[=board] program-pic erases the PIC and programs the file with the\n"
+         "                       board's EEPROM image kept (=board: over the file's own)\n"
+         "  --serial-file FILE   program-pic stamps the number in FILE into the EEPROM and\n"
+         "                       counts it as used once verified (FILE.lock is the lock)\n"
+         "  --serial-at ADDR     where the number goes: 0x2100 to 0x21FF\n"
+         "  --serial-bytes N     its bytes, 1 to 4 (default 4), low byte first\n"
+         "  --record FILE        append one line a board to FILE (JSON Lines; CSV for .csv)\n"
+         "  --loop               after each board, wait for Enter on the terminal and run the\n"
+         "                       batch for the next (q or Ctrl+D stops); exit 0 when all passed\n"
          "  --version            print the version and exit\n"
          "  --help               print this help and exit\n"
          "\n"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/exit_status.h"
+#include "batch/production.h"
 
 namespace program {
 
@@ -32,13 +33,18 @@ struct ProgramOptions {
   // commands separated by ';') or in a file (--batch-file, one command a line).
   std::optional<std::string> batch;
   std::string batchFile;
-  bool yes = false;                    // answer the erase confirmation with OK
-  std::uint32_t waitBoardSeconds = 0;  // how long a batch waits for the board to be plugged in
-  std::string tracePath;               // every report on the wire goes to this file
-  std::uint32_t simulatedBoards = 1;   // boards on the simulated bus, each its own interface
-  std::string devicePath;              // use this interface, not the first board found
-  bool listDevices = false;            // list the board's interfaces and exit
-  std::vector<std::string> checkHex;   // check these HEX files and exit
+  bool yes = false;                      // answer the erase confirmation with OK
+  std::uint32_t waitBoardSeconds = 0;    // how long a batch waits for the board to be plugged in
+  std::string tracePath;                 // every report on the wire goes to this file
+  std::uint32_t simulatedBoards = 1;     // boards on the simulated bus, each its own interface
+  std::string devicePath;                // use this interface, not the first board found
+  bool listDevices = false;              // list the board's interfaces and exit
+  std::vector<std::string> checkHex;     // check these HEX files and exit
+  bool json = false;                     // a batch's standard output is JSON Lines
+  bool progressJson = false;             // progress as JSON objects on standard error
+  batch::ProductionSettings production;  // --keep-eeprom, the serial stamp
+  std::string recordPath;                // one line a board is appended to this file
+  bool loop = false;                     // the batch again for each next board
 
   bool BatchMode() const { return batch.has_value() || !batchFile.empty(); }
 };
@@ -65,7 +71,7 @@ bool AsksForBatch(std::span<const std::string_view> args);
 // --list-devices.
 bool AsksForNoWindow(std::span<const std::string_view> args);
 std::string HelpText(std::string_view programName);
-std::string VersionText();
+std::string VersionText(std::string_view programName = "zbk-utility");
 // The version text a simulated board of generation `name` answers: braxo, zbk1, zbk2, zbk3,
 // none (no board at all), or any other text, answered as it stands. The access names (denied,
 // granted-late) are a zbk2 board.

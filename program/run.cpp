@@ -1,14 +1,21 @@
 #include "program/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "app/chid_test_dlg.h"
+#include "app/resources.h"
+#include "base/sha256.h"
+#include "base/text.h"
+#include "base/utf8_path.h"
+#include "batch/board_record.h"
+#include "batch/json_lines.h"
 #include "batch/terminal_text.h"
 #include "hidlink/hid_link.h"
-#include "base/utf8_path.h"
 #include "program/batch_file.h"
 #include "program/hex_check.h"
+#include "program/operator_terminal.h"
 #include "program/platform.h"
 #include "program/process.h"
 #include "program/same_file.h"
@@ -19,15 +26,16 @@ namespace program {
 
 namespace {
 
-constexpr std::string_view kProgram = "zbk-utility: ";
+// The program's name in its messages: zbk-utility, or zbk for the console program.
+std::string programName = "zbk-utility";
 
 void Complain(const std::string& message) {
-  std::fprintf(stderr, "zbk-utility: %s\n", batch::EscapeControls(message).c_str());
+  std::fprintf(stderr, "%s: %s\n", programName.c_str(), batch::EscapeControls(message).c_str());
 }
 
 int BadUsage(const std::string& error) {
   Complain(error);
-  std::fputs("Try 'zbk-utility --help'.\n", stderr);
+  std::fprintf(stderr, "Try '%s --help'.\n", programName.c_str());
   return kExitBadUsage;
 }
 
@@ -41,6 +49,8 @@ int Checked(int status, const std::string& traceFailure) {
   return status;
 }
 
+int RunParsed(const ProgramOptions& options, std::string_view hostHelp);
+
 }  // namespace
 
 std::optional<int> RunWithoutWindow(std::span<const std::string_view> args,
@@ -51,14 +61,36 @@ std::optional<int> RunWithoutWindow(std::span<const std::string_view> args,
   const auto parsed = ParseOptions(args);
   if (!parsed.windowless) return std::nullopt;
   if (!parsed.options) return BadUsage(parsed.error);
+  return RunParsed(*parsed.options, hostHelp);
+}
+
+int RunConsole(std::span<const std::string_view> args) {
+  PrepareProcess();
+  programName = "zbk";
+  const auto parsed = ParseOptions(args);
+  if (!parsed.options) return BadUsage(parsed.error);
   const auto& options = *parsed.options;
+  if (!options.screenshotPath.empty()) {
+    return BadUsage("--screenshot needs the window, which zbk does not have: use zbk-utility");
+  }
+  if (!parsed.windowless) {
+    return BadUsage(
+        "zbk has no window: give it --batch, --batch-file, --check-hex or --list-devices, or "
+        "start zbk-utility for the window");
+  }
+  return RunParsed(options, {});
+}
+
+namespace {
+
+int RunParsed(const ProgramOptions& options, std::string_view hostHelp) {
   if (options.help) {
-    std::fputs(HelpText("zbk-utility").c_str(), stdout);
+    std::fputs(HelpText(programName).c_str(), stdout);
     std::fwrite(hostHelp.data(), 1, hostHelp.size(), stdout);
     return Checked(kExitOk, {});
   }
   if (options.version) {
-    std::fputs(VersionText().c_str(), stdout);
+    std::fputs(VersionText(programName).c_str(), stdout);
     return Checked(kExitOk, {});
   }
   const batch::BatchOutput output = batch::StdioOutput();
@@ -90,6 +122,8 @@ std::optional<int> RunWithoutWindow(std::span<const std::string_view> args,
   }
   return status;
 }
+
+}  // namespace
 
 int RunWindowed(std::span<const std::string_view> args, WindowedHost& host) {
   const auto parsed = ParseOptions(args);
@@ -130,9 +164,40 @@ int RunWindowed(const ProgramOptions& options, WindowedHost& host) {
 }
 
 int RunBatch(const ProgramOptions& options, const batch::BatchOutput& output) {
-  auto fail = [&](const std::string& message) {
-    output.err(std::string(kProgram) + message);
-    return kExitBadUsage;
+  OperatorTerminal terminal;
+  if (options.loop) {
+    if (std::string error; !terminal.Open(error)) {
+      output.err(programName + ": " + error);
+      if (options.json) output.out(batch::SummaryJson({}, kExitBadUsage));
+      return kExitBadUsage;
+    }
+  }
+  return RunBatch(options, output,
+                  [&terminal](int boardsDone) { return terminal.NextBoard(boardsDone); });
+}
+
+namespace {
+
+// What a failed board came to, in a few words: its last command and why it stopped.
+std::string WhyFailed(const batch::RunReport& report, int status) {
+  if (status == kExitOk) return {};
+  if (report.commands.empty()) return "exit " + std::to_string(status);
+  const batch::CommandReport& last = report.commands.back();
+  std::string why = last.where + " " + base::Quoted(last.command) + ": " + last.outcome;
+  if (!last.reason.empty()) why += ", " + last.reason;
+  return why;
+}
+
+}  // namespace
+
+int RunBatch(const ProgramOptions& options, const batch::BatchOutput& givenOutput,
+             const NextBoardPrompt& nextBoard) {
+  batch::BatchOutput output = givenOutput;
+  auto fail = [&](const std::string& message, int status = kExitBadUsage) {
+    output.err(programName + ": " + message);
+    // Even a batch that never ran ends its JSON with the summary.
+    if (options.json) output.out(batch::SummaryJson({}, status));
+    return status;
   };
 
   batch::ParseResult parsed;
@@ -155,14 +220,20 @@ int RunBatch(const ProgramOptions& options, const batch::BatchOutput& output) {
       inputs.push_back({"the HEX file", c.value});
     }
   }
-  if (const std::string clash = OutputOverInput({{"the trace file", options.tracePath}}, inputs);
+  if (const std::string clash =
+          OutputOverInput({{"the trace file", options.tracePath},
+                           {"the record file", options.recordPath},
+                           {"the serial file", options.production.serialFile}},
+                          inputs);
       !clash.empty()) {
     return fail(clash + "; nothing was run");
   }
   // A saved file may be programmed or verified later in the batch, but it may not replace the
   // batch file, the trace or a HEX file that an earlier command read.
   std::vector<NamedFile> before = {{"the batch file", options.batchFile},
-                                   {"the trace file", options.tracePath}};
+                                   {"the trace file", options.tracePath},
+                                   {"the record file", options.recordPath},
+                                   {"the serial file", options.production.serialFile}};
   for (const batch::Command& c : parsed.commands) {
     if (c.verb == batch::Verb::kSavePic) {
       if (const std::string clash = OutputOverInput({{"the saved file", c.value}}, before);
@@ -173,6 +244,10 @@ int RunBatch(const ProgramOptions& options, const batch::BatchOutput& output) {
       before.push_back({"the HEX file", c.value});
     }
   }
+  if (const std::string bad = batch::CheckProduction(options.production, parsed.commands);
+      !bad.empty()) {
+    return fail(bad + "; nothing was run");
+  }
 
   WireTrace trace;
   if (!options.tracePath.empty()) {
@@ -181,19 +256,87 @@ int RunBatch(const ProgramOptions& options, const batch::BatchOutput& output) {
   }
 
   const auto platform = MakePlatform(options);
-  if (!platform) {
-    output.err(std::string(kProgram) + "this system offers no HID access; try --simulate");
-    return kExitNoBoard;
+  if (!platform) return fail("this system offers no HID access; try --simulate", kExitNoBoard);
+
+  // In JSON, standard output carries only the objects and standard error only errors.
+  if (options.json) {
+    const auto out = output.out;
+    output.started = [out](const batch::StartReport& start) {
+      out(batch::StartJson(start, programName, app::kVersion));
+    };
+    output.commandEnded = [out](const batch::CommandReport& command) {
+      out(batch::CommandJson(command));
+    };
+    output.progress = nullptr;
   }
+  if (options.progressJson) {
+    const auto err = output.err;
+    output.progress = [err](std::string_view label, std::uint32_t done, std::uint32_t total) {
+      if (total > 0) err(batch::ProgressJson(label, done, total));
+    };
+  }
+
   // The runner installs its headless host for the length of the run; the session the rest.
   Session session(nullptr, platform.get());
   if (!options.tracePath.empty()) session.TraceTo(trace);
   hidlink::HidLink::devicePath = options.devicePath;
-  batch::BatchRunner runner(clk::ProcessClock(), {options.yes, options.waitBoardSeconds}, output);
-  const int status = runner.Run(parsed.commands);
-  if (!trace.failure().empty()) {
-    output.err(std::string(kProgram) + trace.failure());
-    return status == kExitOk ? kExitFailure : status;
+  batch::RunSettings settings;
+  settings.yes = options.yes;
+  settings.waitBoardSeconds = options.waitBoardSeconds;
+  settings.programName = programName;
+  settings.production = options.production;
+  batch::BatchRunner runner(clk::ProcessClock(), settings, output);
+
+  std::vector<batch::BoardOutcome> boards;
+  int status = kExitOk;
+  for (;;) {
+    const std::string startedAt = batch::UtcNow();
+    status = runner.Run(parsed.commands);
+    if (!trace.failure().empty()) {
+      output.err(programName + ": " + trace.failure());
+      if (status == kExitOk) status = kExitFailure;
+    }
+    bool recordLost = false;
+    if (!options.recordPath.empty()) {
+      batch::BoardRecord record = batch::RecordOf(runner.report(), status);
+      record.timeUtc = startedAt;
+      if (!record.hexFile.empty()) {
+        base::Failure failure;
+        const auto path = base::PathFromUtf8(record.hexFile);
+        record.hexSha256 = base::Sha256OfFile(path, failure).value_or("");
+        record.hexFile = path.filename().string();
+      }
+      std::string error;
+      if (!batch::AppendRecord(options.recordPath, record, error)) {
+        output.err(programName + ": " + error);
+        if (status == kExitOk) status = kExitFailure;
+        recordLost = true;
+      }
+    }
+    if (options.json) output.out(batch::SummaryJson(runner.report(), status));
+    if (!options.loop) return status;
+
+    boards.push_back({status, WhyFailed(runner.report(), status)});
+    if (recordLost) break;
+    // Nothing more runs unseen once the output is lost.
+    if (output.failure && !output.failure().empty()) break;
+    if (!nextBoard(static_cast<int>(boards.size()))) break;
+  }
+
+  const auto passed = static_cast<std::size_t>(
+      std::count_if(boards.begin(), boards.end(), [](const auto& b) { return b.exitStatus == 0; }));
+  status = passed == boards.size() ? kExitOk : kExitFailure;
+  if (options.json) {
+    output.out(batch::LoopSummaryJson(boards, status));
+  } else {
+    output.out(std::to_string(boards.size()) + (boards.size() == 1 ? " board: " : " boards: ") +
+               std::to_string(passed) + " passed, " + std::to_string(boards.size() - passed) +
+               " failed");
+    for (std::size_t i = 0; i < boards.size(); ++i) {
+      if (boards[i].exitStatus == 0) continue;
+      output.out("board " + std::to_string(i + 1) + " failed (exit " +
+                 std::to_string(boards[i].exitStatus) + "): " + boards[i].why);
+    }
   }
   return status;
 }

@@ -9,6 +9,7 @@ packages=(
   libbenchmark-dev
   clang libclang-rt-dev valgrind
   gputils srecord
+  nlohmann-json3-dev  # --json output
   xvfb xauth
   dpkg-dev desktop-file-utils  # cpack -G DEB (dpkg-shlibdeps), the desktop entry's check
 )

@@ -31,9 +31,11 @@ finish() {
 }
 
 sizes=(16 22 24 32 48 64 128 256)
-# Every file under the prefix, relative to it.
+# Every file under the prefix, relative to it: of both packages with "all", of zbk-utility's
+# package alone without it.
 expected_files() {
   {
+    [ "${1:-}" = all ] && echo bin/zbk
     echo bin/zbk-utility
     echo share/applications/zbk-utility.desktop
     for s in "${sizes[@]}"; do echo "share/icons/hicolor/${s}x${s}/apps/zbk-utility.png"; done
@@ -70,8 +72,8 @@ case "$mode" in
     # Nothing may land outside the prefix.
     check "everything under /usr" [ "$(ls -A root)" = usr ]
     actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
-    if ! check "the installed files" [ "$actual" = "$(expected_files)" ]; then
-      diff <(expected_files) <(echo "$actual")
+    if ! check "the installed files" [ "$actual" = "$(expected_files all)" ]; then
+      diff <(expected_files all) <(echo "$actual")
     fi
 
     check "the program is executable" [ -x "$root/bin/zbk-utility" ]
@@ -108,6 +110,13 @@ case "$mode" in
     check "the installed program draws its window" env QT_QPA_PLATFORM=offscreen \
       "$root/bin/zbk-utility" --simulate --screenshot "$PWD/window.png"
     check "the window's picture is a PNG" [ -n "$(png_size window.png)" ]
+
+    # zbk, the console program: no toolkit library at all, and it runs a batch without a display.
+    check "zbk is executable" [ -x "$root/bin/zbk" ]
+    check "zbk links no Qt library" [ -z "$(ldd "$root/bin/zbk" | grep -i qt)" ]
+    check "zbk --version" [ "$("$root/bin/zbk" --version)" = "zbk $program_version" ]
+    check "zbk runs a batch without a display" env -u DISPLAY -u WAYLAND_DISPLAY \
+      "$root/bin/zbk" --simulate --batch "connect; status"
     finish
     ;;
 
@@ -215,6 +224,20 @@ case "$mode" in
         fi
       done
     done
+
+    # The console program's own package: zbk alone, depending on no Qt library.
+    zbk_deb=$PWD/zbk_${version}_${arch}.deb
+    if check "the zbk package is built beside it" [ -f "$zbk_deb" ]; then
+      check "zbk: Package" [ "$(dpkg-deb -f "$zbk_deb" Package)" = zbk ]
+      check "zbk: Version" [ "$(dpkg-deb -f "$zbk_deb" Version)" = "$version" ]
+      zbk_depends=$(dpkg-deb -f "$zbk_deb" Depends)
+      echo "zbk Depends: $zbk_depends"
+      check "zbk depends on libc6" grep -Eq '(^|, )libc6 \(>= [^)]+\)' <<<"$zbk_depends"
+      check "zbk depends on no Qt library" [ -z "$(grep -i qt <<<"$zbk_depends")" ]
+      zbk_files=$(dpkg-deb -c "$zbk_deb" | awk '$1 ~ /^-/ { print $NF }')
+      check "zbk's files" [ "$zbk_files" = ./usr/bin/zbk ]
+      check "zbk is 0755" grep -Eq '^-rwxr-xr-x .* \./usr/bin/zbk$' <<<"$(dpkg-deb -c "$zbk_deb")"
+    fi
     finish
     ;;
 
