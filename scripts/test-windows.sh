@@ -38,6 +38,32 @@ if [ "${1:-}" = "--in-display" ]; then
   fi
   tr -d '\r' <"$build/wine-window/batch.txt"
 
+  # zbk.exe is a console program: the shell waits for it and sees its output and exit status.
+  echo "== zbk.exe, the console program"
+  zbk=$build/console/zbk.exe
+  zversion=$(timeout 120 "$wine" "$zbk" --version | tr -d '\r')
+  echo "$zversion"
+  [ "$zversion" = "zbk 2.5" ] || { echo "unexpected zbk version text"; status=1; }
+  expect_exit() {
+    local want=$1 got=0
+    shift
+    timeout 120 "$wine" "$zbk" "$@" >"$build/wine-window/zbk.txt" 2>&1 || got=$?
+    tr -d '\r' <"$build/wine-window/zbk.txt"
+    if [ "$got" != "$want" ]; then echo "zbk.exe $*: exit $got, not $want"; status=1; fi
+  }
+  expect_exit 0 --simulate --batch "connect; status"
+  expect_exit 1 --simulate --batch "erase-pic"
+  expect_exit 2 --simulate=none --batch "status"
+  expect_exit 3 --simulate --screenshot "$build/wine-window/zbk.png"
+  timeout 120 "$wine" "$zbk" --simulate --json --batch "connect; status" \
+    >"$build/wine-window/zbk.json" 2>/dev/null || status=1
+  python3 -c 'import json, sys
+objects = [json.loads(l) for l in open(sys.argv[1], encoding="utf-8") if l.strip()]
+types = [o["type"] for o in objects]
+assert types == ["start", "command", "command", "summary"], types
+assert objects[-1]["exit"] == 0
+print("zbk.exe --json:", len(objects), "objects")' "$build/wine-window/zbk.json" || status=1
+
   echo "== zbk-utility.exe --simulate --screenshot under Wine"
   if ! timeout 120 "$wine" "$build/win32/zbk-utility.exe" --simulate \
       --screenshot "$build/wine-window/window.png" --list-controls \
