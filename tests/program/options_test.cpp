@@ -151,3 +151,61 @@ TEST(NoWindowOptions, BadUsesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProductionOptions, TheirValuesAreRead) {
+  const auto a = Parse({"--batch", "program-pic a.hex", "--json", "--progress=json",
+                        "--keep-eeprom=board", "--serial-file", "n.txt", "--serial-at=0x21F0",
+                        "--serial-bytes", "3", "--record", "r.csv", "--loop"});
+  ASSERT_TRUE(a.options) << a.error;
+  const auto& o = *a.options;
+  EXPECT_TRUE(o.json);
+  EXPECT_TRUE(o.progressJson);
+  EXPECT_EQ(o.production.keepEeprom, batch::KeepEeprom::kBoardWins);
+  EXPECT_EQ(o.production.serialFile, "n.txt");
+  EXPECT_EQ(o.production.serialAt, 0x21F0u);
+  EXPECT_EQ(o.production.serialBytes, 3u);
+  EXPECT_EQ(o.recordPath, "r.csv");
+  EXPECT_TRUE(o.loop);
+
+  const auto b = Parse({"--batch", "program-pic a.hex", "--keep-eeprom", "--serial-file=n",
+                        "--serial-at", "8464"});
+  ASSERT_TRUE(b.options) << b.error;
+  EXPECT_EQ(b.options->production.keepEeprom, batch::KeepEeprom::kFileWins);
+  EXPECT_EQ(b.options->production.serialAt, 0x2110u) << "decimal";
+  EXPECT_EQ(b.options->production.serialBytes, 4u) << "the default";
+}
+
+TEST(ProductionOptions, MisuseIsRefused) {
+  const struct {
+    std::vector<std::string_view> args;
+    std::string_view error;
+  } cases[] = {
+      {{"--json"}, "--json is for batch mode"},
+      {{"--loop", "--check-hex", "a.hex"}, "--loop is for batch mode"},
+      {{"--record", "r", "--simulate"}, "--record is for batch mode"},
+      {{"--batch", "s", "--progress=text"}, "--progress takes one form"},
+      {{"--batch", "s", "--keep-eeprom=file"}, "--keep-eeprom takes one value"},
+      {{"--batch", "s", "--serial-file", "n"}, "--serial-file needs --serial-at"},
+      {{"--batch", "s", "--serial-at", "0x2100"}, "--serial-at needs --serial-file"},
+      {{"--batch", "s", "--serial-bytes", "2"}, "--serial-bytes needs --serial-file"},
+      {{"--batch", "s", "--serial-file", "n", "--serial-at", "0x2200"}, "0x2100 to 0x21FF"},
+      {{"--batch", "s", "--serial-file", "n", "--serial-at", "0x20FF"}, "0x2100 to 0x21FF"},
+      {{"--batch", "s", "--serial-file", "n", "--serial-at", "21zz"}, "0x2100 to 0x21FF"},
+      {{"--batch", "s", "--serial-file", "n", "--serial-at", "0x2100", "--serial-bytes", "5"},
+       "from 1 to 4"},
+      {{"--batch", "s", "--serial-file", "n", "--serial-at", "0x2100", "--serial-bytes", "0"},
+       "from 1 to 4"},
+      {{"--batch", "s", "--record", "--loop"}, "--record needs a value"},
+      {{"--batch", "s", "--json", "--json"}, "--json is given twice"},
+      {{"--batch", "s", "--keep-eeprom", "--keep-eeprom=board"}, "--keep-eeprom is given twice"},
+  };
+  for (const auto& c : cases) {
+    const auto r = Parse(c.args);
+    EXPECT_FALSE(r.options) << c.error;
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+  }
+}
+
+}  // namespace
