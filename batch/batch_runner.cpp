@@ -279,6 +279,9 @@ int BatchRunner::Run(std::span<const Command> commands) {
     const std::int64_t startUs = clock_.NowUs();
     status = RunOne(c);
     report.durationUs = clock_.NowUs() - startUs;
+    // A command's progress ends with it, whether or not its handler said so (Verify PIC and
+    // Save PIC leave theirs at its last count).
+    if (output_.progress) output_.progress(c.text, 0, 0);
     report.status = status;
     report.outcome = OutcomeName(dlg.m_outcome.kind);
     report.reason = dlg.m_outcome.reason;

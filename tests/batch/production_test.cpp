@@ -251,3 +251,26 @@ TEST(SerialLockTest, ASecondStationWaitsForTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a terminal the progress line would stay under every later line.
+TEST_F(Production, EveryCommandsProgressEndsWithIt) {
+  std::vector<std::pair<std::string, std::uint32_t>> totals;
+  batch::BatchOutput output{[](std::string_view) {}, [](std::string_view) {},
+                            [&](std::string_view label, std::uint32_t, std::uint32_t total) {
+                              totals.emplace_back(label, total);
+                            }};
+  const auto parsed = batch::ParseBatch("program-pic " + hex + "; verify-pic " + hex + "; status");
+  ASSERT_TRUE(parsed.ok());
+  batch::BatchRunner runner(clock, {}, output);
+  ASSERT_EQ(runner.Run(parsed.commands), batch::kExitOk);
+  const std::string verify = "verify-pic " + hex;
+  const auto lastOfVerify = std::find_if(totals.rbegin(), totals.rend(),
+                                         [&](const auto& t) { return t.first == verify; });
+  ASSERT_NE(lastOfVerify, totals.rend());
+  EXPECT_EQ(lastOfVerify->second, 0u) << "verify-pic's progress is ended";
+  EXPECT_EQ(totals.back().second, 0u);
+}
+
+}  // namespace
