@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 
 #include "app/resource_ids.h"
@@ -700,14 +701,17 @@ int BatchRunner::ProductionProgram(const Command& c) {
   // The merged image goes to the handler as the file the user picked, under the file's name.
   std::error_code fsError;
   if (mergedFolder_.empty()) {
-    const auto folder =
-        std::filesystem::temp_directory_path(fsError) /
-        base::Format("zbk-merged-%llu-%p", static_cast<unsigned long long>(clock_.NowUs()),
-                     static_cast<const void*>(this));
-    if (!fsError) std::filesystem::create_directories(folder, fsError);
-    if (fsError)
-      return Refuse(c, "cannot make a folder for the merged image: " + fsError.message());
-    mergedFolder_ = folder.string();
+    // A folder no other run has: stations on one machine each make their own.
+    const auto temp = std::filesystem::temp_directory_path(fsError);
+    std::random_device random;
+    for (int attempt = 0; !fsError && mergedFolder_.empty() && attempt < 100; ++attempt) {
+      const auto folder = temp / ("zbk-merged-" + std::to_string(random()));
+      if (std::filesystem::create_directory(folder, fsError)) mergedFolder_ = folder.string();
+    }
+    if (mergedFolder_.empty()) {
+      return Refuse(c, "cannot make a folder for the merged image: " +
+                           (fsError ? fsError.message() : std::string("every name was taken")));
+    }
   }
   // A folder for each image, so that the handler's messages name the file as the user gave it.
   const auto mergedPath =

@@ -29,13 +29,15 @@ bool SerialLock::Acquire(const std::string& serialFile, std::string& error) {
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    error = base::Describe({"open", serialFile + ".lock", base::SystemReason(EACCES)});
+    error = base::Describe(
+        {"open", serialFile + ".lock", "system error " + std::to_string(GetLastError())});
     return false;
   }
   OVERLAPPED at{};
   if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
     CloseHandle(h);
-    error = base::Describe({"lock", serialFile + ".lock", "the system refused the lock"});
+    error = base::Describe(
+        {"lock", serialFile + ".lock", "system error " + std::to_string(GetLastError())});
     return false;
   }
   handle_ = h;
