@@ -90,6 +90,12 @@ timeout 300 "$wine" wineboot -i >/dev/null 2>&1
 "$wineserver" -w || true
 
 status=0
+# zbk.exe is shipped beside zbk-utility.exe.
+rm -rf "$build/stage"
+cmake --install "$build" --prefix "$PWD/$build/stage" >/dev/null
+for exe in zbk-utility.exe zbk.exe; do
+  [ -f "$build/stage/bin/$exe" ] || { echo "the install has no bin/$exe"; status=1; }
+done
 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --in-display || status=1
 
 echo "== the window against the resource table"
