@@ -169,8 +169,8 @@ TEST(ProductionOptions, TheirValuesAreRead) {
   EXPECT_EQ(o.recordPath, "r.csv");
   EXPECT_TRUE(o.loop);
 
-  const auto b = Parse({"--batch", "program-pic a.hex", "--keep-eeprom", "--serial-file=n",
-                        "--serial-at", "8464"});
+  const auto b = Parse(
+      {"--batch", "program-pic a.hex", "--keep-eeprom", "--serial-file=n", "--serial-at", "8464"});
   ASSERT_TRUE(b.options) << b.error;
   EXPECT_EQ(b.options->production.keepEeprom, batch::KeepEeprom::kFileWins);
   EXPECT_EQ(b.options->production.serialAt, 0x2110u) << "decimal";
