@@ -11,14 +11,14 @@
 
 #include "app/resource_ids.h"
 #include "app/resources.h"
+#include "base/checked_writer.h"
+#include "base/regular_file.h"
+#include "base/text.h"
+#include "base/utf8_path.h"
 #include "batch/progress_line.h"
 #include "batch/terminal_text.h"
 #include "hidlink/hid_link.h"
 #include "params/parameter_tables.h"
-#include "base/checked_writer.h"
-#include "base/text.h"
-#include "base/regular_file.h"
-#include "base/utf8_path.h"
 #include "ui/resources.h"
 
 namespace batch {
@@ -36,7 +36,6 @@ struct HostScope {
   HostScope(const HostScope&) = delete;
   HostScope& operator=(const HostScope&) = delete;
 };
-
 
 std::string Place(const Command& c) {
   return c.where + " " + base::Quoted(c.text);

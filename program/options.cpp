@@ -46,10 +46,9 @@ Match OptionValue(std::span<const std::string_view> args, std::size_t& i, std::s
 }
 
 constexpr std::array<std::string_view, 13> kOptionNames = {
-    "--help",       "--version",        "--simulate",  "--yes",
-    "--screenshot", "--batch",          "--batch-file", "--trace",
-    "--wait-board", "--list-devices",   "--check-hex", "--device",
-    "--simulate-boards"};
+    "--help",      "--version",    "--simulate",       "--yes",        "--screenshot",
+    "--batch",     "--batch-file", "--trace",          "--wait-board", "--list-devices",
+    "--check-hex", "--device",     "--simulate-boards"};
 
 }  // namespace
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "app/chid_test_dlg.h"
+#include "base/utf8_path.h"
 #include "batch/terminal_text.h"
 #include "hidlink/hid_link.h"
-#include "base/utf8_path.h"
 #include "program/batch_file.h"
 #include "program/hex_check.h"
 #include "program/platform.h"
