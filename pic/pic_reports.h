@@ -11,13 +11,12 @@
 #include <span>
 #include <string>
 
+#include "pic/memory_map.h"
+
 namespace pic {
 
 // Most words one 'R' record carries (and one HEX record may deliver).
 inline constexpr uint32_t kMaxRecordWords = 32;
-
-// Program memory below this word address is what the dump walks through; it wraps to 0.
-inline constexpr uint16_t kProgramMemoryEnd = 0x2000;
 
 // 'r' request: byte 1 = 'r', byte 2 = word address low byte, byte 3 = high byte.
 bool EncodeReadRequest(std::span<uint8_t> report, uint16_t wordAddress);
