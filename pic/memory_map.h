@@ -22,12 +22,15 @@ struct MemoryArea {
   }
 };
 
-inline constexpr MemoryArea kProgramArea{0x0000, 0x2000, 0x3FFF, 0x3FFF};  // 14 bits
-inline constexpr MemoryArea kConfigArea{0x2000, 8, 0x3FFF, 0x3FFF};        // 14 bits
-inline constexpr MemoryArea kEepromArea{0x2100, 0x100, 0x00FF, 0x00FF};    // 8 bits
-
 // Every area, in address order.
-inline constexpr MemoryArea kPicAreas[] = {kProgramArea, kConfigArea, kEepromArea};
+inline constexpr MemoryArea kPicAreas[] = {
+    {0x0000, 0x2000, 0x3FFF, 0x3FFF},  // program memory: 14 bits, erased 3FFF
+    {0x2000, 8, 0x3FFF, 0x3FFF},       // ID and configuration words: 14 bits, erased 3FFF
+    {0x2100, 0x100, 0x00FF, 0x00FF},   // EEPROM image, a byte a word: 8 bits, erased FF
+};
+inline constexpr const MemoryArea& kProgramArea = kPicAreas[0];
+inline constexpr const MemoryArea& kConfigArea = kPicAreas[1];
+inline constexpr const MemoryArea& kEepromArea = kPicAreas[2];
 
 // Program memory below this word address is what the dump walks through; it wraps to 0.
 inline constexpr uint16_t kProgramMemoryEnd = static_cast<uint16_t>(kProgramArea.end());
