@@ -27,8 +27,8 @@ std::array<uint16_t, 4> DecodeReadReply(std::span<const uint8_t> reply);
 // Dump line of one read: "%04X : %04X %04X %04X %04X" of the address and the four words.
 std::string FormatDumpLine(uint16_t wordAddress, const std::array<uint16_t, 4>& words);
 
-// The address the next read starts at: the line at 0x1FFC..0x1FFF wraps to 0, any other address
-// advances by 4, kept to 16 bits.
+// The address the next read starts at: the last line of program memory wraps to 0, any other
+// address advances by 4, kept to 16 bits.
 uint16_t NextReadAddress(uint16_t wordAddress);
 
 // 'R' header: byte 1 = 'R', byte 2 = wordCount + 1 (the address word and the data words that
