@@ -13,6 +13,7 @@
 #include "hidlink/hid_link.h"
 #include "pic/hex_file_reader.h"
 #include "pic/hex_fit.h"
+#include "pic/memory_map.h"
 #include "pic/pic_reports.h"
 #include "ui/resources.h"
 #include "ui/window_port.h"

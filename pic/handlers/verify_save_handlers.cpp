@@ -15,6 +15,7 @@
 #include "pic/hex_file_reader.h"
 #include "pic/hex_file_writer.h"
 #include "pic/hex_fit.h"
+#include "pic/memory_map.h"
 #include "pic/pic_memory.h"
 #include "pic/pic_reports.h"
 #include "ui/resources.h"
