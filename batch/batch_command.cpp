@@ -237,7 +237,6 @@ std::string FieldNames() {
   return Join(names);
 }
 
-
 // The value of `set`, checked and put as the window writes it. Empty on success, else why not.
 std::string SetValue(const FieldInfo& info, std::string_view v, Command& c) {
   const std::string name(info.name);
@@ -261,7 +260,8 @@ std::string SetValue(const FieldInfo& info, std::string_view v, Command& c) {
     }
     case FieldKind::kTimer: {
       const auto choice = TimerChoice(v);
-      if (!choice) return "set timer: " + base::Quoted(v) + " is not " + TimerFrequencies() + " (kHz)";
+      if (!choice)
+        return "set timer: " + base::Quoted(v) + " is not " + TimerFrequencies() + " (kHz)";
       c.number = *choice;
       c.value = std::to_string(params::kTimerChoices[*choice].kilohertz);
       return {};

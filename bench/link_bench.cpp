@@ -8,13 +8,13 @@
 #include <cstring>
 #include <string>
 
-#include "kit/rig.h"
 #include "bench/temp_tree.h"
 #include "clock/clock.h"
 #include "headless/headless_host.h"
 #include "hidlink/hid_link.h"
 #include "hidlink/linux/linux_hid_platform.h"
 #include "hidlink_linux/sample_descriptors.h"
+#include "kit/rig.h"
 #include "program/session.h"
 
 using hidlink::HidLink;

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "app/resource_ids.h"
-#include "kit/rig.h"
 #include "bench/hex_image.h"
 #include "bench/temp_tree.h"
 #include "clock/clock.h"
 #include "hidlink/hid_link.h"
+#include "kit/rig.h"
 
 namespace {
 

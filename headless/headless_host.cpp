@@ -187,11 +187,11 @@ std::optional<std::string> HeadlessHost::GetSaveFileName(std::string_view filter
 
 ui::CursorToken HeadlessHost::SetWaitCursor() {
   ++waitCursors_;
-  return ui::CursorToken{cursorDepth_++};
+  return cursors_.Push();
 }
 
 void HeadlessHost::RestoreCursor(ui::CursorToken token) {
-  cursorDepth_ = token.depth;
+  cursors_.Pop(token);
 }
 
 bool HeadlessHost::OpenClipboard() {

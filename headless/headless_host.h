@@ -14,6 +14,7 @@
 #include "clock/clock.h"
 #include "headless/headless_window.h"
 #include "headless/shown_box.h"
+#include "ui/cursor_stack.h"
 #include "ui/dialog.h"
 #include "ui/window_port.h"
 
@@ -71,7 +72,7 @@ class HeadlessHost final : public ui::Host {
   const std::optional<std::string>& Clipboard() const { return clipboard_; }
   void SetClipboardLocked(bool locked) { clipboardLocked_ = locked; }
 
-  int WaitCursorDepth() const { return cursorDepth_; }
+  int WaitCursorDepth() const { return cursors_.Depth(); }
   int WaitCursorsShown() const { return waitCursors_; }
 
   // Progress of long runs: every value shown, in order; the last one is what the user sees.
@@ -149,7 +150,7 @@ class HeadlessHost final : public ui::Host {
   std::optional<std::string> clipboard_;
   bool clipboardOpen_ = false;
   bool clipboardLocked_ = false;
-  int cursorDepth_ = 0;
+  ui::CursorStack cursors_;
   int waitCursors_ = 0;
   std::vector<Progress> progress_;
   std::function<void(const Progress&)> progressShown_;

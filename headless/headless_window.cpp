@@ -1,9 +1,9 @@
 #include "headless/headless_window.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "headless/headless_host.h"
+#include "ui/window_rules.h"
 
 namespace headless {
 
@@ -165,15 +165,13 @@ void HeadlessWindow::SubclassControl(int id, ui::ControlHook* hook) {
 int HeadlessWindow::AddString(int id, std::string_view text) {
   auto* c = Find(id);
   if (!c || !IsList(c->tmpl->kind)) return ui::LB_ERR;
-  // The native list and combo rules: a sorted one puts a new entry after those equal to it, and
-  // the selection stays on its entry.
-  auto pos = c->items.end();
-  if (c->tmpl->style & ui::kSort) {
-    pos = std::upper_bound(c->items.begin(), c->items.end(), std::string(text));
-  }
-  const int index = static_cast<int>(pos - c->items.begin());
-  c->items.insert(pos, std::string(text));
-  if (c->curSel >= index) ++c->curSel;
+  const int count = static_cast<int>(c->items.size());
+  const int index = (c->tmpl->style & ui::kSort)
+                        ? ui::SortedPosition(
+                              count, [c](int i) -> const std::string& { return c->items[i]; }, text)
+                        : count;
+  c->items.insert(c->items.begin() + index, std::string(text));
+  c->curSel = ui::SelectionAfterInsertion(c->curSel, index);
   host_.ItemInserted(*this, id, index, text);
   return index;
 }
@@ -181,12 +179,11 @@ int HeadlessWindow::AddString(int id, std::string_view text) {
 int HeadlessWindow::InsertString(int id, int index, std::string_view text) {
   auto* c = Find(id);
   if (!c || !IsList(c->tmpl->kind)) return ui::LB_ERR;
-  const int count = static_cast<int>(c->items.size());
-  // As natively: -1 is the end, the selection stays on its entry, no sorting.
-  if (index < -1 || index > count) return ui::LB_ERR;
-  if (index == -1) index = count;
+  // No sorting here, whatever the style.
+  index = ui::InsertionIndex(index, static_cast<int>(c->items.size()));
+  if (index == ui::LB_ERR) return ui::LB_ERR;
   c->items.insert(c->items.begin() + index, std::string(text));
-  if (c->curSel >= index) ++c->curSel;
+  c->curSel = ui::SelectionAfterInsertion(c->curSel, index);
   host_.ItemInserted(*this, id, index, text);
   return index;
 }
@@ -194,14 +191,9 @@ int HeadlessWindow::InsertString(int id, int index, std::string_view text) {
 int HeadlessWindow::DeleteString(int id, int index) {
   auto* c = Find(id);
   if (!c || !IsList(c->tmpl->kind)) return ui::LB_ERR;
-  if (index < 0 || index >= static_cast<int>(c->items.size())) return ui::LB_ERR;
+  if (!ui::IsEntryIndex(index, static_cast<int>(c->items.size()))) return ui::LB_ERR;
   c->items.erase(c->items.begin() + index);
-  // As natively: deleting the selected entry leaves none selected; the count is returned.
-  if (c->curSel == index) {
-    c->curSel = -1;
-  } else if (c->curSel > index) {
-    --c->curSel;
-  }
+  c->curSel = ui::SelectionAfterDeletion(c->curSel, index);
   return static_cast<int>(c->items.size());
 }
 
@@ -212,7 +204,7 @@ int HeadlessWindow::GetCount(int id) const {
 
 std::string HeadlessWindow::GetItemText(int id, int index) const {
   const auto* c = Find(id);
-  if (!c || index < 0 || index >= static_cast<int>(c->items.size())) return {};
+  if (!c || !ui::IsEntryIndex(index, static_cast<int>(c->items.size()))) return {};
   return c->items[index];
 }
 
@@ -220,7 +212,7 @@ int HeadlessWindow::SetCurSel(int id, int index) {
   auto* c = Find(id);
   if (!c) return ui::LB_ERR;
   // As natively: an index out of range clears the selection and is an error.
-  if (index < 0 || index >= static_cast<int>(c->items.size())) {
+  if (!ui::IsEntryIndex(index, static_cast<int>(c->items.size()))) {
     c->curSel = -1;
     return ui::LB_ERR;
   }
@@ -242,17 +234,10 @@ void HeadlessWindow::GetSel(int id, int& start, int& end) const {
 void HeadlessWindow::SetSel(int id, int start, int end) {
   auto* c = Find(id);
   if (!c) return;
-  // The native edit's rules: an end of -1 or past the text is the end of the text, and the two
-  // ends may come in either order.
-  const int len = static_cast<int>(c->text.size());
-  if (end < 0 || end > len) end = len;
-  if (start < 0) {
-    start = end = 0;  // a negative start removes the selection
-  }
-  if (start > len) start = len;
-  if (start > end) std::swap(start, end);
-  c->selStart = start;
-  c->selEnd = end;
+  // Without a caret apart from the selection, a removed selection leaves the caret at the start.
+  const auto sel = ui::NormaliseSelection(start, end, static_cast<int>(c->text.size()));
+  c->selStart = sel ? sel->Low() : 0;
+  c->selEnd = sel ? sel->High() : 0;
 }
 
 void HeadlessWindow::EditReplace(int id, std::string_view text, bool keepUndo) {
@@ -419,13 +404,10 @@ void HeadlessWindow::Type(int id, std::string_view text) {
   if (!TakesInput(c) || !IsEdit(c)) return;
   SetFocusTo(id, true);
   for (unsigned char raw : text) {
-    char32_t ch = raw;
     c = Find(id);
-    if (c->hook) {
-      const auto decision = c->hook->PreTranslateKey({ui::KeyMessage::Char, 0, ch, false, false});
-      if (decision.verdict == ui::KeyVerdict::Swallow) continue;
-      if (decision.verdict == ui::KeyVerdict::Replace) ch = decision.replacement;
-    }
+    const std::optional<char32_t> typed = ui::ThroughHook(c->hook, raw, false, false);
+    if (!typed) continue;
+    const char32_t ch = *typed;
     // As a native edit: backspace deletes the selection or the character before the caret,
     // other control characters are dropped, and a number edit takes digits only.
     if (ch == 8) {
@@ -434,7 +416,7 @@ void HeadlessWindow::Type(int id, std::string_view text) {
       continue;
     }
     if (ch < 0x20 || IsReadOnly(id)) continue;
-    if ((c->tmpl->style & ui::kNumber) && (ch < '0' || ch > '9')) continue;
+    if ((c->tmpl->style & ui::kNumber) && !ui::DigitsOnlyAccepts(ch)) continue;
     const char s[2] = {static_cast<char>(ch), 0};
     EditReplace(id, s, true);
   }

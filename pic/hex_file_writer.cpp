@@ -1,7 +1,5 @@
 #include "pic/hex_file_writer.h"
 
-#include "base/failure.h"
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +7,8 @@
 #include <fstream>
 #include <system_error>
 #include <vector>
+
+#include "base/failure.h"
 
 namespace pic {
 
@@ -35,7 +35,6 @@ void AppendRecord(std::string& out, uint16_t address, uint8_t type,
 void AppendUpperAddress(std::string& out, uint32_t upper) {
   AppendRecord(out, 0, 0x04, {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)});
 }
-
 
 }  // namespace
 

@@ -4,25 +4,6 @@
 
 namespace pic {
 
-namespace {
-
-bool Holds(const MemoryArea& area, uint32_t wordAddress) {
-  return wordAddress >= area.start && wordAddress - area.start < area.words;
-}
-
-}  // namespace
-
-uint16_t KeptBits(uint32_t wordAddress) {
-  return Holds(kEepromArea, wordAddress) ? kEepromArea.keptBits : kProgramArea.keptBits;
-}
-
-bool IsErased(uint32_t wordAddress, uint16_t word) {
-  const uint16_t bits = KeptBits(wordAddress);
-  const uint16_t erased =
-      Holds(kEepromArea, wordAddress) ? kEepromArea.erased : kProgramArea.erased;
-  return (word & bits) == (erased & bits);
-}
-
 std::vector<uint16_t> ReadPlan(const WordMap& words) {
   std::vector<uint16_t> plan;
   uint32_t coveredEnd = 0;  // the first address not read by the requests so far
@@ -41,7 +22,7 @@ std::vector<uint16_t> ReadPlan(const WordMap& words) {
 std::vector<uint16_t> ReadPlan(std::span<const MemoryArea> areas) {
   std::vector<uint16_t> plan;
   for (const MemoryArea& area : areas) {
-    for (uint32_t a = area.start; a < area.start + area.words; a += 4) {
+    for (uint32_t a = area.start; a < area.end(); a += 4) {
       plan.push_back(static_cast<uint16_t>(a));
     }
   }

@@ -10,30 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "pic/memory_map.h"
+
 namespace pic {
 
 // Word address -> word.
 using WordMap = std::map<uint32_t, uint16_t>;
 
-struct MemoryArea {
-  uint32_t start;
-  uint32_t words;
-  uint16_t keptBits;  // the bits of a word the PIC holds
-  uint16_t erased;    // what an erased word reads
-};
-
-inline constexpr MemoryArea kProgramArea{0x0000, 0x2000, 0x3FFF, 0x3FFF};
-inline constexpr MemoryArea kConfigArea{0x2000, 8, 0x3FFF, 0x3FFF};
-inline constexpr MemoryArea kEepromArea{0x2100, 0x100, 0x00FF, 0x00FF};
-
 // Everything Save PIC reads, in address order.
-inline constexpr MemoryArea kSavedAreas[] = {kProgramArea, kConfigArea, kEepromArea};
-
-// 14 bits for program memory and the configuration words, 8 for the EEPROM image. Addresses
-// outside every area are taken as flash: 14 bits.
-uint16_t KeptBits(uint32_t wordAddress);
-// True when `word` is what the erased PIC holds at `wordAddress`, in the bits it keeps.
-bool IsErased(uint32_t wordAddress, uint16_t word);
+inline constexpr std::span<const MemoryArea> kSavedAreas = kPicAreas;
 
 // The word addresses of the 'r' requests that read every word of `words`: each request reads the
 // word it names and the three after it, so one request covers up to four of the words.

@@ -11,13 +11,12 @@
 #include <span>
 #include <string>
 
+#include "pic/memory_map.h"
+
 namespace pic {
 
 // Most words one 'R' record carries (and one HEX record may deliver).
 inline constexpr uint32_t kMaxRecordWords = 32;
-
-// Program memory below this word address is what the dump walks through; it wraps to 0.
-inline constexpr uint16_t kProgramMemoryEnd = 0x2000;
 
 // 'r' request: byte 1 = 'r', byte 2 = word address low byte, byte 3 = high byte.
 bool EncodeReadRequest(std::span<uint8_t> report, uint16_t wordAddress);
@@ -28,8 +27,8 @@ std::array<uint16_t, 4> DecodeReadReply(std::span<const uint8_t> reply);
 // Dump line of one read: "%04X : %04X %04X %04X %04X" of the address and the four words.
 std::string FormatDumpLine(uint16_t wordAddress, const std::array<uint16_t, 4>& words);
 
-// The address the next read starts at: the line at 0x1FFC..0x1FFF wraps to 0, any other address
-// advances by 4, kept to 16 bits.
+// The address the next read starts at: the last line of program memory wraps to 0, any other
+// address advances by 4, kept to 16 bits.
 uint16_t NextReadAddress(uint16_t wordAddress);
 
 // 'R' header: byte 1 = 'R', byte 2 = wordCount + 1 (the address word and the data words that

@@ -24,7 +24,8 @@ std::string TooBig(const std::string& name) {
 }
 
 std::string CannotRead(const std::string& name, int error) {
-  return base::Describe({"read the batch file", name, base::SystemReason(error != 0 ? error : EIO)});
+  return base::Describe(
+      {"read the batch file", name, base::SystemReason(error != 0 ? error : EIO)});
 }
 
 // Reads what `file` holds, at most one byte past the limit.

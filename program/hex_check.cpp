@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/utf8_path.h"
 #include "batch/exit_status.h"
 #include "hidlink/hid_link.h"
 #include "params/parameter_block.h"
 #include "params/parameter_tables.h"
 #include "pic/hex_file_reader.h"
 #include "pic/hex_fit.h"
-#include "base/utf8_path.h"
 
 namespace program {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "clock/clock.h"
 #include "base/checked_writer.h"
 #include "base/utf8_path.h"
+#include "clock/clock.h"
 
 namespace program {
 

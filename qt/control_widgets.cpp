@@ -12,7 +12,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
@@ -21,6 +20,7 @@
 #include <memory>
 
 #include "qt/dialog_layout.h"
+#include "ui/window_rules.h"
 
 namespace qthost {
 
@@ -30,6 +30,15 @@ constexpr int VK_INSERT = 0x2D;
 
 std::string ToStd(const QString& s) {
   return s.toUtf8().toStdString();
+}
+
+// `text` as ui::FilterTyped lets it through.
+QString Filtered(ui::ControlHook* hook, const QString& text, bool ctrl, bool shift,
+                 bool digitsOnly) {
+  const QList<uint> typed = text.toUcs4();
+  const std::u32string out =
+      ui::FilterTyped(hook, std::u32string(typed.begin(), typed.end()), ctrl, shift, digitsOnly);
+  return QString::fromUcs4(out.data(), qsizetype(out.size()));
 }
 
 bool IsPrintable(const QString& text) {
@@ -125,21 +134,11 @@ EditControl::EditControl(QWidget* parent) : QLineEdit(parent) {
 }
 
 QString EditControl::FilterTyped(const QString& text, bool ctrl, bool shift) const {
-  QString out;
-  for (char32_t ch : text.toUcs4()) {
-    if (hook_) {
-      const ui::KeyDecision d = hook_->PreTranslateKey({ui::KeyMessage::Char, 0, ch, ctrl, shift});
-      if (d.verdict == ui::KeyVerdict::Swallow) continue;
-      if (d.verdict == ui::KeyVerdict::Replace) ch = d.replacement;
-    }
-    if (digitsOnly_ && (ch < U'0' || ch > U'9')) continue;
-    out += QString::fromUcs4(&ch, 1);
-  }
-  return out;
+  return Filtered(hook_, text, ctrl, shift, digitsOnly_);
 }
 
 bool EditControl::Accepts(const QString& text) const {
-  return !hook_ || hook_->AcceptInsertion(ToStd(text));
+  return ui::AcceptsInsertion(hook_, ToStd(text));
 }
 
 // Qt's key schemes bind more keys to the edit's actions than the filter's named keys (Ctrl+D for
@@ -308,8 +307,7 @@ void EditControl::inputMethodEvent(QInputMethodEvent* event) {
       // One character: typed through the input method, filtered as typing is.
       out = FilterTyped(commit, false, false);
     } else {
-      out = commit;
-      if (digitsOnly_) out.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+      out = digitsOnly_ ? Filtered(nullptr, commit, false, false, true) : commit;
       if (!Accepts(out)) out.clear();
     }
     if (out != commit) {

@@ -8,10 +8,12 @@
 #include <QPushButton>
 #include <algorithm>
 #include <map>
+#include <string>
 
 #include "qt/app_icon.h"
 #include "qt/control_widgets.h"
 #include "qt/dialog_layout.h"
+#include "ui/window_rules.h"
 
 namespace qthost {
 
@@ -90,11 +92,10 @@ QWidget* CreateControl(QWidget& window, const ui::ControlTemplate& c, std::size_
       const int listHeight = layout.Units().Map(c.rect).height() - layout.ComboHeight();
       box->setMaxVisibleItems(std::max(1, listHeight / std::max(1, fm.height())));
       for (auto item : c.items) {
-        const std::string text(item);
         const int at =
             (c.style & ui::kSort)
-                ? SortedPosition(
-                      box->count(), [box](int i) { return ToStd(box->itemText(i)); }, text)
+                ? ui::SortedPosition(
+                      box->count(), [box](int i) { return ToStd(box->itemText(i)); }, item)
                 : box->count();
         box->insertItem(at, FromView(item));
       }

@@ -4,7 +4,6 @@
 // the dialog; the window connects the controls' signals to its messages.
 
 #include <QWidget>
-#include <string>
 #include <vector>
 
 #include "ui/resources.h"
@@ -27,21 +26,5 @@ struct ControlEntry {
 // template as its child, in template order: radio buttons know their group, group boxes lie
 // behind their neighbours, a label's mnemonic leads to the control after it.
 std::vector<ControlEntry> BuildControls(QWidget& window, const ui::DialogTemplate& tmpl);
-
-// Where a sorted list or combo puts `text` among its `count` entries: in the order of their bytes,
-// after those equal to it.
-template <class TextFn>
-int SortedPosition(int count, TextFn&& textAt, const std::string& text) {
-  int lo = 0, hi = count;
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    if (text < textAt(mid)) {
-      hi = mid;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  return lo;
-}
 
 }  // namespace qthost

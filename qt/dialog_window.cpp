@@ -16,13 +16,13 @@
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
-#include <climits>
 #include <utility>
 
 #include "qt/control_widgets.h"
 #include "qt/dialog_builder.h"
 #include "qt/dialog_layout.h"
 #include "qt/qt_host.h"
+#include "ui/window_rules.h"
 
 namespace qthost {
 
@@ -41,6 +41,10 @@ std::string ToStd(const QString& s) {
 // Edit positions cross the port as byte offsets into the UTF-8 text.
 int ByteOffset(const QString& text, int chars) {
   return int(text.left(std::clamp(chars, 0, int(text.size()))).toUtf8().size());
+}
+
+ui::Rect ToRect(const QRect& r) {
+  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 int CharOffset(const QString& text, int bytes) {
@@ -74,11 +78,8 @@ DialogWindow::DialogWindow(QtHost& host, ui::CDialog& dialog, const ui::DialogTe
   // F1 asks for the first item the program put in the system menu (its About item).
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
   connect(help, &QShortcut::activated, this, [this] {
-    for (const auto& item : systemMenu_) {
-      if (!item.separator) {
-        Send({ui::MsgKind::SysCommand, 0, Notification::Clicked, unsigned(item.id)});
-        break;
-      }
+    if (const auto about = ui::FirstCommand(systemMenu_)) {
+      Send({ui::MsgKind::SysCommand, 0, Notification::Clicked, unsigned(*about)});
     }
   });
 }
@@ -217,7 +218,7 @@ void DialogWindow::TearDown() {
 }
 
 void DialogWindow::ShowProgress(std::uint32_t done, std::uint32_t total) {
-  if (total == 0) {
+  if (ui::ProgressEnds(total)) {
     if (progress_ && progress_->isVisible()) {
       progress_->hide();
       setWindowTitle(titleBeforeProgress_);
@@ -230,38 +231,28 @@ void DialogWindow::ShowProgress(std::uint32_t done, std::uint32_t total) {
   }
   if (!progress_->isVisible()) {
     titleBeforeProgress_ = windowTitle();
-    // Over the bottom of the largest list, where the run's lines arrive.
-    QRect area = rect();
-    int largest = 0;
+    std::vector<ui::Rect> lists;
     for (const Entry& e : entries_) {
-      if (e.tmpl->kind != ui::ControlKind::ListBox || !e.widget->isVisible()) continue;
-      const QRect r = e.widget->geometry();
-      if (r.width() * r.height() > largest) {
-        largest = r.width() * r.height();
-        area = r;
+      if (e.tmpl->kind == ui::ControlKind::ListBox && e.widget->isVisible()) {
+        lists.push_back(ToRect(e.widget->geometry()));
       }
     }
-    const int height = progress_->sizeHint().height();
-    progress_->setGeometry(area.left() + 4, area.bottom() - height - 3, area.width() - 8, height);
+    const int largest = ui::LargestArea(lists);
+    const ui::Rect place = ui::ProgressBarPlace(largest < 0 ? ToRect(rect()) : lists[largest],
+                                                progress_->sizeHint().height());
+    progress_->setGeometry(place.left, place.top, place.Width(), place.Height());
     progress_->show();
     progress_->raise();
   }
-  const auto clamp = [](std::uint32_t v) { return int(std::min<std::uint32_t>(v, INT_MAX)); };
-  progress_->setRange(0, clamp(total));
-  progress_->setValue(clamp(std::min(done, total)));
-  const QString text = QString("%1 of %2").arg(done).arg(total);
-  progress_->setFormat(text);
-  setWindowTitle(titleBeforeProgress_ + QStringLiteral(" \u2014 ") + text);
+  const ui::ProgressRange range = ui::ProgressBarRange(done, total);
+  progress_->setRange(0, range.maximum);
+  progress_->setValue(range.value);
+  progress_->setFormat(FromView(ui::ProgressText(done, total)));
+  setWindowTitle(titleBeforeProgress_ + FromView(ui::ProgressTitleSuffix(done, total)));
 }
 
 void DialogWindow::ShowSystemMenu(const QPoint& screenPos) {
-  // Separators only between items.
-  std::vector<ui::MenuItem> items;
-  for (const auto& item : systemMenu_) {
-    if (item.separator && (items.empty() || items.back().separator)) continue;
-    items.push_back(item);
-  }
-  while (!items.empty() && items.back().separator) items.pop_back();
+  const std::vector<ui::MenuItem> items = ui::TrimSeparators(systemMenu_);
   if (items.empty()) return;
   const int chosen = host_.TrackMenu(this, items, screenPos);
   if (chosen != 0) Send({ui::MsgKind::SysCommand, 0, Notification::Clicked, unsigned(chosen)});
@@ -467,19 +458,19 @@ void DialogWindow::SubclassControl(int id, ui::ControlHook* hook) {
 int DialogWindow::AddString(int id, std::string_view text) {
   const auto* c = TemplateOf(id);
   const bool sorted = c && (c->style & ui::kSort);
-  const std::string s(text);
   if (auto* box = qobject_cast<QComboBox*>(Control(id))) {
-    const int at = sorted ? SortedPosition(
-                                box->count(), [box](int i) { return ToStd(box->itemText(i)); }, s)
-                          : box->count();
+    const int at = sorted
+                       ? ui::SortedPosition(
+                             box->count(), [box](int i) { return ToStd(box->itemText(i)); }, text)
+                       : box->count();
     box->insertItem(at, FromView(text));
     return at;
   }
   if (auto* list = qobject_cast<QListWidget*>(Control(id))) {
     Quiet quiet(*this);
     const int at =
-        sorted ? SortedPosition(
-                     list->count(), [list](int i) { return ToStd(list->item(i)->text()); }, s)
+        sorted ? ui::SortedPosition(
+                     list->count(), [list](int i) { return ToStd(list->item(i)->text()); }, text)
                : list->count();
     list->insertItem(at, FromView(text));
     return at;
@@ -489,14 +480,14 @@ int DialogWindow::AddString(int id, std::string_view text) {
 
 int DialogWindow::InsertString(int id, int index, std::string_view text) {
   if (auto* box = qobject_cast<QComboBox*>(Control(id))) {
-    if (index < -1 || index > box->count()) return ui::CB_ERR;
-    if (index == -1) index = box->count();
+    index = ui::InsertionIndex(index, box->count());
+    if (index == ui::CB_ERR) return ui::CB_ERR;
     box->insertItem(index, FromView(text));
     return index;
   }
   if (auto* list = qobject_cast<QListWidget*>(Control(id))) {
-    if (index < -1 || index > list->count()) return ui::LB_ERR;
-    if (index == -1) index = list->count();
+    index = ui::InsertionIndex(index, list->count());
+    if (index == ui::LB_ERR) return ui::LB_ERR;
     Quiet quiet(*this);
     list->insertItem(index, FromView(text));
     return index;
@@ -506,14 +497,15 @@ int DialogWindow::InsertString(int id, int index, std::string_view text) {
 
 int DialogWindow::DeleteString(int id, int index) {
   if (auto* box = qobject_cast<QComboBox*>(Control(id))) {
-    if (index < 0 || index >= box->count()) return ui::CB_ERR;
-    const bool wasCurrent = box->currentIndex() == index;
+    if (!ui::IsEntryIndex(index, box->count())) return ui::CB_ERR;
+    const int selection = ui::SelectionAfterDeletion(box->currentIndex(), index);
     box->removeItem(index);
-    if (wasCurrent) box->setCurrentIndex(-1);
+    // Qt moves the selection off a deleted entry to a neighbour; the native rule leaves none.
+    if (box->currentIndex() != selection) box->setCurrentIndex(selection);
     return box->count();
   }
   if (auto* list = qobject_cast<QListWidget*>(Control(id))) {
-    if (index < 0 || index >= list->count()) return ui::LB_ERR;
+    if (!ui::IsEntryIndex(index, list->count())) return ui::LB_ERR;
     Quiet quiet(*this);
     delete list->takeItem(index);
     return list->count();
@@ -529,17 +521,18 @@ int DialogWindow::GetCount(int id) const {
 
 std::string DialogWindow::GetItemText(int id, int index) const {
   if (auto* box = qobject_cast<QComboBox*>(Control(id))) {
-    return (index >= 0 && index < box->count()) ? ToStd(box->itemText(index)) : std::string();
+    return ui::IsEntryIndex(index, box->count()) ? ToStd(box->itemText(index)) : std::string();
   }
   if (auto* list = qobject_cast<QListWidget*>(Control(id))) {
-    return (index >= 0 && index < list->count()) ? ToStd(list->item(index)->text()) : std::string();
+    return ui::IsEntryIndex(index, list->count()) ? ToStd(list->item(index)->text())
+                                                  : std::string();
   }
   return {};
 }
 
 int DialogWindow::SetCurSel(int id, int index) {
   if (auto* box = qobject_cast<QComboBox*>(Control(id))) {
-    if (index < 0 || index >= box->count()) {
+    if (!ui::IsEntryIndex(index, box->count())) {
       box->setCurrentIndex(-1);
       return ui::CB_ERR;
     }
@@ -548,7 +541,7 @@ int DialogWindow::SetCurSel(int id, int index) {
   }
   if (auto* list = qobject_cast<QListWidget*>(Control(id))) {
     Quiet quiet(*this);
-    if (index < 0 || index >= list->count()) {
+    if (!ui::IsEntryIndex(index, list->count())) {
       list->clearSelection();
       list->setCurrentRow(-1);
       return ui::LB_ERR;
@@ -591,15 +584,13 @@ void DialogWindow::GetSel(int id, int& start, int& end) const {
 void DialogWindow::SetSel(int id, int start, int end) {
   auto* e = qobject_cast<QLineEdit*>(Control(id));
   if (!e) return;
-  if (start < 0) {
+  const QString text = e->text();
+  const auto sel = ui::NormaliseSelection(start, end, int(text.toUtf8().size()));
+  if (!sel) {
     e->deselect();
     return;
   }
-  const QString text = e->text();
-  const int length = int(text.toUtf8().size());
-  if (end < 0 || end > length) end = length;
-  start = std::min(start, length);
-  const int a = CharOffset(text, start), b = CharOffset(text, end);
+  const int a = CharOffset(text, sel->start), b = CharOffset(text, sel->end);
   // The caret ends at `end`, as the selection is given.
   if (a == b) {
     e->setCursorPosition(a);
@@ -647,8 +638,7 @@ void DialogWindow::Clear(int id) {
 // The window
 
 ui::Rect DialogWindow::GetWindowRect() const {
-  const QRect r = frameGeometry();
-  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  return ToRect(frameGeometry());
 }
 
 void DialogWindow::MoveWindow(const ui::Rect& rect, bool repaint) {

@@ -57,10 +57,7 @@ QtHost::QtHost() {
 QtHost::~QtHost() {
   // The dialogs of unowned windows may be gone by now: the windows go without telling them.
   unowned_.clear();
-  while (cursorDepth_ > 0) {
-    QGuiApplication::restoreOverrideCursor();
-    --cursorDepth_;
-  }
+  for (int n = cursors_.Clear(); n > 0; --n) QGuiApplication::restoreOverrideCursor();
 }
 
 void QtHost::SetScreenshotPath(std::string path) {
@@ -227,16 +224,11 @@ std::optional<std::string> QtHost::GetSaveFileName(std::string_view filterName,
 
 ui::CursorToken QtHost::SetWaitCursor() {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  return {++cursorDepth_};
+  return cursors_.Push();
 }
 
 void QtHost::RestoreCursor(ui::CursorToken token) {
-  if (token.depth <= 0) return;
-  // Also takes back wait cursors set after this one and not restored.
-  while (cursorDepth_ >= token.depth) {
-    QGuiApplication::restoreOverrideCursor();
-    --cursorDepth_;
-  }
+  for (int n = cursors_.Pop(token); n > 0; --n) QGuiApplication::restoreOverrideCursor();
 }
 
 bool QtHost::OpenClipboard() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "program/windowed_host.h"
+#include "ui/cursor_stack.h"
 #include "ui/dialog.h"
 #include "ui/window_port.h"
 
@@ -72,7 +73,7 @@ class QtHost : public program::WindowedHost {
   std::string screenshotPath_;
   bool screenshotPending_ = false;
   bool screenshotWritten_ = false;
-  int cursorDepth_ = 0;
+  ui::CursorStack cursors_;  // the override cursors this host set
   int repaintDepth_ = 0;
   bool clipboardOpen_ = false;
 };

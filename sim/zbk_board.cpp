@@ -19,7 +19,6 @@ void PutWord(std::vector<std::uint8_t>& reply, std::size_t index, std::uint16_t 
   if (index + 1 < reply.size()) reply[index + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
 }
@@ -63,8 +62,8 @@ std::vector<std::uint8_t> ZbkBoard::NewReply() const {
 
 bool ZbkBoard::Fits(std::span<const std::uint8_t> report, std::size_t need, char letter) {
   if (report.size() >= need) return true;
-  Violation(base::Format("'%c' command needs more bytes than the report carries (%zu of %zu)", letter,
-                   report.size(), need));
+  Violation(base::Format("'%c' command needs more bytes than the report carries (%zu of %zu)",
+                         letter, report.size(), need));
   return false;
 }
 
@@ -310,7 +309,8 @@ void ZbkBoard::QuickCut(std::span<const std::uint8_t> report, std::int64_t nowUs
   }
   for (std::size_t i = 5; i < last - 1; ++i) {
     if (report[i] != 0) {
-      Violation(base::Format("'q' zero pair byte %zu is 0x%02X", i, static_cast<unsigned>(report[i])));
+      Violation(
+          base::Format("'q' zero pair byte %zu is 0x%02X", i, static_cast<unsigned>(report[i])));
       sound = false;
     }
   }
@@ -318,7 +318,7 @@ void ZbkBoard::QuickCut(std::span<const std::uint8_t> report, std::int64_t nowUs
   const std::uint8_t second = report[last];
   if (first != second || (first >> 4) != (first & 0x0F)) {
     Violation(base::Format("'q' period bytes 0x%02X 0x%02X are not n * 0x11 twice",
-                     static_cast<unsigned>(first), static_cast<unsigned>(second)));
+                           static_cast<unsigned>(first), static_cast<unsigned>(second)));
     sound = false;
   }
   if (BusyCount(nowUs) > 0) Violation("'q' while a cut is still running");
@@ -398,8 +398,8 @@ void ZbkBoard::ProgramData(std::span<const std::uint8_t> report) {
   if (report.size() < need) {
     Violation(
         base::Format("'R' data report of %d words needs more bytes than the report carries "
-               "(%zu of %zu)",
-               record.words, report.size(), need));
+                     "(%zu of %zu)",
+                     record.words, report.size(), need));
     status = kProgramTooLong;
   } else if (record.revisionA != picRevisionA_) {
     status = kProgramWrongRevision;

@@ -176,7 +176,10 @@ class WindowPort {
   virtual void EndDialog(int result) = 0;
 };
 
-// A wait cursor token: restoring it brings back the cursor it replaced.
+// A wait cursor token: the depth of the wait-cursor stack with its cursor on (1 for the first).
+// Restoring it brings back the cursor it replaced, taking back too the wait cursors set after it
+// and not restored. Restoring the empty token (depth 0) or one already restored does nothing.
+// ui::CursorStack keeps the rule.
 struct CursorToken {
   int depth = 0;
 };
@@ -202,6 +205,7 @@ class Host {
                                                      std::string_view pattern,
                                                      std::string_view defaultExtension) = 0;
 
+  // The wait cursor on, until its token is restored.
   virtual CursorToken SetWaitCursor() = 0;
   virtual void RestoreCursor(CursorToken token) = 0;
   // How far a long run has got: `done` of `total` steps. A total of 0 ends the run: nothing is

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/window_rules.h"
 #include "win32/dialog_builder.h"
 #include "win32/text_convert.h"
 #include "win32/win32_host.h"
@@ -256,23 +257,20 @@ INT_PTR DialogWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 bool DialogWindow::AskForHelp() {
-  for (const auto& item : systemMenu_) {
-    if (!item.separator) {
-      // One request, one answer: a request that reaches the window while its help is up (the
-      // system's WM_HELP for the same key, say) is taken as answered.
-      if (inHelp_) return true;
-      inHelp_ = true;
-      Send({ui::MsgKind::SysCommand, 0, Notification::Clicked, static_cast<unsigned>(item.id)});
-      inHelp_ = false;
-      return true;
-    }
-  }
-  return false;
+  const std::optional<int> about = ui::FirstCommand(systemMenu_);
+  if (!about) return false;
+  // One request, one answer: a request that reaches the window while its help is up (the
+  // system's WM_HELP for the same key, say) is taken as answered.
+  if (inHelp_) return true;
+  inHelp_ = true;
+  Send({ui::MsgKind::SysCommand, 0, Notification::Clicked, static_cast<unsigned>(*about)});
+  inHelp_ = false;
+  return true;
 }
 
 void DialogWindow::ShowProgress(std::uint32_t done, std::uint32_t total) {
   if (!hwnd_) return;
-  if (total == 0) {
+  if (ui::ProgressEnds(total)) {
     if (ProgressBar()) {
       ::ShowWindow(progress_, SW_HIDE);
       SetWindowTextW(hwnd_, titleBeforeProgress_.c_str());
@@ -284,10 +282,7 @@ void DialogWindow::ShowProgress(std::uint32_t done, std::uint32_t total) {
     std::wstring title(static_cast<std::size_t>(length) + 1, L'\0');
     title.resize(static_cast<std::size_t>(GetWindowTextW(hwnd_, title.data(), length + 1)));
     titleBeforeProgress_ = title;
-    // Over the bottom of the largest list, where the run's lines arrive.
-    RECT area{};
-    GetClientRect(hwnd_, &area);
-    long largest = 0;
+    std::vector<ui::Rect> lists;
     for (std::size_t i = 0; i < controls_.size() && i < tmpl_.controls.size(); ++i) {
       if (tmpl_.controls[i].kind != ui::ControlKind::ListBox || !::IsWindowVisible(controls_[i])) {
         continue;
@@ -295,28 +290,28 @@ void DialogWindow::ShowProgress(std::uint32_t done, std::uint32_t total) {
       RECT r{};
       ::GetWindowRect(controls_[i], &r);
       MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
-      const long size = (r.right - r.left) * (r.bottom - r.top);
-      if (size > largest) {
-        largest = size;
-        area = r;
-      }
+      lists.push_back({r.left, r.top, r.right, r.bottom});
     }
-    const int height = 18;
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const int largest = ui::LargestArea(lists);
+    const ui::Rect place = ui::ProgressBarPlace(
+        largest < 0 ? ui::Rect{client.left, client.top, client.right, client.bottom}
+                    : lists[static_cast<std::size_t>(largest)],
+        18);
     if (!progress_) {
       progress_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 0, 0, 0, 0, hwnd_, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
     }
     if (!progress_) return;
-    SetWindowPos(progress_, HWND_TOP, area.left + 4, area.bottom - height - 4,
-                 area.right - area.left - 8, height, SWP_SHOWWINDOW);
+    SetWindowPos(progress_, HWND_TOP, place.left, place.top, place.Width(), place.Height(),
+                 SWP_SHOWWINDOW);
   }
-  const auto clamp = [](std::uint32_t v) {
-    return static_cast<LPARAM>(std::min<std::uint32_t>(v, 0x7FFFFFFF));
-  };
-  SendMessageW(progress_, PBM_SETRANGE32, 0, clamp(total));
-  SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(clamp(std::min(done, total))), 0);
-  const std::wstring text = L" \u2014 " + std::to_wstring(done) + L" of " + std::to_wstring(total);
-  SetWindowTextW(hwnd_, (titleBeforeProgress_ + text).c_str());
+  const ui::ProgressRange range = ui::ProgressBarRange(done, total);
+  SendMessageW(progress_, PBM_SETRANGE32, 0, static_cast<LPARAM>(range.maximum));
+  SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(range.value), 0);
+  SetWindowTextW(hwnd_,
+                 (titleBeforeProgress_ + Widen(ui::ProgressTitleSuffix(done, total))).c_str());
 }
 
 void DialogWindow::OnCommandMessage(WPARAM wParam, LPARAM lParam) {
@@ -399,7 +394,7 @@ LRESULT DialogWindow::HandleHookedMessage(HWND control, UINT message, WPARAM wPa
           text = host_.GetClipboardText();
           host_.CloseClipboard();
         }
-        if (text && !hook->AcceptInsertion(*text)) return 0;
+        if (text && !ui::AcceptsInsertion(hook, *text)) return 0;
         break;
       }
       default:
@@ -600,13 +595,14 @@ void DialogWindow::GetSel(int id, int& start, int& end) const {
 void DialogWindow::SetSel(int id, int start, int end) {
   const HWND w = Control(id);
   if (!w || KindOf(id) != ControlKind::Edit) return;
-  if (start < 0) {
+  const std::wstring text = WindowTextOf(w);
+  const auto sel = ui::NormaliseSelection(start, end, static_cast<int>(Narrow(text).size()));
+  if (!sel) {
     SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(-1), 0);
     return;
   }
-  const std::wstring text = WindowTextOf(w);
-  const int s = Utf8ToUtf16Offset(text, start);
-  const int e = end < 0 ? static_cast<int>(text.size()) : Utf8ToUtf16Offset(text, end);
+  const int s = Utf8ToUtf16Offset(text, sel->start);
+  const int e = Utf8ToUtf16Offset(text, sel->end);
   SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(s), static_cast<LPARAM>(e));
 }
 

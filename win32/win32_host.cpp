@@ -43,10 +43,7 @@ Win32Host::Win32Host()
 
 Win32Host::~Win32Host() {
   modeless_.clear();
-  while (!cursors_.empty()) {
-    SetCursor(cursors_.back());
-    cursors_.pop_back();
-  }
+  RestoreCursors(cursorStack_.Clear());
   if (clipboardOpen_) ::CloseClipboard();
   if (clipboardWindow_) DestroyWindow(clipboardWindow_);
   if (bigIcon_) DestroyIcon(bigIcon_);
@@ -280,7 +277,7 @@ std::optional<std::string> Win32Host::GetSaveFileName(std::string_view filterNam
 
 ui::CursorToken Win32Host::SetWaitCursor() {
   cursors_.push_back(SetCursor(LoadCursorA(nullptr, IDC_WAIT)));
-  return {static_cast<int>(cursors_.size())};
+  return cursorStack_.Push();
 }
 
 void Win32Host::ShowProgress(std::uint32_t done, std::uint32_t total) {
@@ -288,9 +285,11 @@ void Win32Host::ShowProgress(std::uint32_t done, std::uint32_t total) {
 }
 
 void Win32Host::RestoreCursor(ui::CursorToken token) {
-  if (token.depth <= 0) return;
-  // Also takes back wait cursors set after this one and not restored.
-  while (static_cast<int>(cursors_.size()) >= token.depth) {
+  RestoreCursors(cursorStack_.Pop(token));
+}
+
+void Win32Host::RestoreCursors(int count) {
+  for (; count > 0 && !cursors_.empty(); --count) {
     SetCursor(cursors_.back());
     cursors_.pop_back();
   }

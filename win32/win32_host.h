@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "program/windowed_host.h"
+#include "ui/cursor_stack.h"
 #include "ui/dialog.h"
 #include "ui/window_port.h"
 #include "win32/win32_api.h"
@@ -58,7 +59,7 @@ class Win32Host : public program::WindowedHost {
   int ShowMessageBox(HWND owner, std::string_view text, std::string_view caption, unsigned type);
   // Lets pending WM_PAINT messages through, and nothing else.
   void Repaint();
-  bool WaitCursorShown() const { return !cursors_.empty(); }
+  bool WaitCursorShown() const { return cursorStack_.Depth() > 0; }
   HICON BigIcon() const { return bigIcon_; }
   HICON SmallIcon() const { return smallIcon_; }
   // The innermost modal dialog window, null when none runs.
@@ -80,12 +81,15 @@ class Win32Host : public program::WindowedHost {
 
  private:
   void RunLoop(DialogWindow& window);
+  // Brings back the cursors the last `count` wait cursors replaced, the innermost first.
+  void RestoreCursors(int count);
 
   std::vector<DialogWindow*> modal_;
   // Modeless windows; they live as long as the host.
   std::vector<std::unique_ptr<DialogWindow>> modeless_;
   std::map<HWND, ui::ControlHook*> hooks_;
   std::vector<HCURSOR> cursors_;  // the cursor each wait cursor replaced
+  ui::CursorStack cursorStack_;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
   std::string screenshotPath_;

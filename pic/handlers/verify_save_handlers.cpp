@@ -10,13 +10,14 @@
 
 #include "app/chid_test_dlg.h"
 #include "app/resource_ids.h"
+#include "base/utf8_path.h"
 #include "hidlink/hid_link.h"
 #include "pic/hex_file_reader.h"
 #include "pic/hex_file_writer.h"
 #include "pic/hex_fit.h"
+#include "pic/memory_map.h"
 #include "pic/pic_memory.h"
 #include "pic/pic_reports.h"
-#include "base/utf8_path.h"
 #include "ui/resources.h"
 #include "ui/window_port.h"
 

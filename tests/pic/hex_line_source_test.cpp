@@ -1,0 +1,116 @@
+#include "pic/hex_line_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pic::HexLineSource;
+using Result = HexLineSource::Result;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Every line the source hands out, as "<number>:<text>", then how it stopped, as
+// "end", "too long", "NUL" or "read error", with the line number it gave then.
+std::vector<std::string> ReadAll(const std::string& content) {
+  const std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
+  if (!file) return {"no temporary file"};
+  std::fwrite(content.data(), 1, content.size(), file.get());
+  std::rewind(file.get());
+
+  HexLineSource lines(file.get());
+  std::vector<std::string> seen;
+  for (;;) {
+    std::string_view line;
+    const Result result = lines.Next(line);
+    const std::string number = std::to_string(lines.lineNumber());
+    switch (result) {
+      case Result::kLine:
+        seen.push_back(number + ":" + std::string(line));
+        continue;
+      case Result::kEnd:
+        seen.push_back("end " + number);
+        return seen;
+      case Result::kTooLong:
+        seen.push_back("too long " + number);
+        return seen;
+      case Result::kNul:
+        seen.push_back("NUL " + number);
+        return seen;
+      case Result::kReadError:
+        seen.push_back("read error " + number);
+        return seen;
+    }
+  }
+}
+
+struct Case {
+  const char* name;
+  std::string content;
+  std::vector<std::string> lines;
+};
+
+TEST(HexLineSource, SplitsCountsAndSkips) {
+  const std::string longRecord = ":" + std::string(511, '0');
+  const std::string longest = ":" + std::string(510, '0');
+  const Case cases[] = {
+      {"empty", "", {"end 0"}},
+      {"LF, CR LF and lone CR", "a\nb\r\nc\rd", {"1:a", "2:b", "3:c", "4:d", "end 4"}},
+      {"LF CR is two line ends", "a\n\rb\n", {"1:a", "2:", "3:b", "end 3"}},
+      {"empty lines count", "\n\r\n\r", {"1:", "2:", "3:", "end 3"}},
+      {"byte-order mark dropped", "\xEF\xBB\xBF:00\n", {"1::00", "end 1"}},
+      {"byte-order mark only at the start", "a\n\xEF\xBB\xBF", {"1:a", "2:\xEF\xBB\xBF", "end 2"}},
+      {"blanks kept", " \t:00 \n", {"1: \t:00 ", "end 1"}},
+      {"longest line taken", longest + "\n", {"1:" + longest, "end 1"}},
+      {"long record refused", "a\n" + longRecord + "\nb\n", {"1:a", "too long 2"}},
+      {"long indented record refused", "\t " + longRecord, {"too long 1"}},
+      {"long other lines skipped and counted",
+       std::string(600, '#') + "\r\n" + std::string(70000, ' ') + "x\rz",
+       {"3:z", "end 3"}},
+      {"long line's CR LF across blocks",
+       std::string(64 * 1024 - 1, '#') + "\r\nb",
+       {"2:b", "end 2"}},
+      {"NUL", std::string("a\nb\0c\n", 6), {"1:a", "NUL 2"}},
+      {"NUL in a long line", "a\n" + std::string(600, '#') + '\0', {"1:a", "NUL 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadAll(c.content), c.lines);
+  }
+}
+
+// A CR on the last byte of a read block: whether an LF follows is only known from the next block,
+// and a CR LF there must end one line, not two.
+TEST(HexLineSource, CrOnTheLastByteOfABlock) {
+  // 655 lines of 100 bytes, then 35 bytes, put the CR at offset 65535.
+  std::string filler;
+  for (int i = 0; i < 655; ++i) filler += std::string(99, '#') + "\n";
+  filler += std::string(35, 'y') + "\r";
+  ASSERT_EQ(filler.size(), 64u * 1024);
+
+  const struct {
+    const char* name;
+    std::string after;
+    std::vector<std::string> tail;
+  } cases[] = {
+      {"CR LF", "\nb", {"656:" + std::string(35, 'y'), "657:b", "end 657"}},
+      {"lone CR", "b", {"656:" + std::string(35, 'y'), "657:b", "end 657"}},
+      {"CR CR", "\rb", {"656:" + std::string(35, 'y'), "657:", "658:b", "end 658"}},
+      {"CR at the file's end", "", {"656:" + std::string(35, 'y'), "end 656"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> seen = ReadAll(filler + c.after);
+    ASSERT_EQ(seen.size(), 655 + c.tail.size());
+    EXPECT_EQ(seen[654], "655:" + std::string(99, '#'));
+    EXPECT_EQ(std::vector<std::string>(seen.begin() + 655, seen.end()), c.tail);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+#include "ui/window_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(WindowRules, SortedPositionAfterEqualsInByteOrder) {
+  struct Case {
+    std::vector<std::string> entries;
+    std::string text;
+    int at;
+  };
+  const Case cases[] = {
+      {{}, "a", 0},
+      {{"b"}, "a", 0},
+      {{"b"}, "c", 1},
+      {{"b"}, "b", 1},
+      {{"a", "b", "b", "c"}, "b", 3},
+      {{"a", "b", "b", "c"}, "bb", 3},
+      {{"a", "c"}, "B", 0},         // bytes: upper case before lower
+      {{"a", "z"}, "\xC3\xA9", 2},  // bytes: non-ASCII after ASCII
+      {{"COM1", "COM10", "COM2"}, "COM1", 1},
+      {{"", "a"}, "", 1},
+  };
+  for (const auto& c : cases) {
+    const auto textAt = [&c](int i) { return c.entries[static_cast<std::size_t>(i)]; };
+    EXPECT_EQ(ui::SortedPosition(static_cast<int>(c.entries.size()), textAt, c.text), c.at)
+        << '"' << c.text << '"';
+  }
+}
+
+TEST(WindowRules, EntryAndInsertionIndexes) {
+  struct Case {
+    int index;
+    int count;
+    bool entry;
+    int insertion;
+  };
+  const Case cases[] = {
+      {-2, 3, false, ui::LB_ERR}, {-1, 3, false, 3},         {0, 3, true, 0},   {2, 3, true, 2},
+      {3, 3, false, 3},           {4, 3, false, ui::LB_ERR}, {-1, 0, false, 0}, {0, 0, false, 0},
+      {1, 0, false, ui::LB_ERR},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ui::IsEntryIndex(c.index, c.count), c.entry) << c.index << " of " << c.count;
+    EXPECT_EQ(ui::InsertionIndex(c.index, c.count), c.insertion) << c.index << " of " << c.count;
+  }
+}
+
+TEST(WindowRules, SelectionStaysOnItsEntry) {
+  struct Case {
+    int selection;
+    int at;
+    int afterInsertion;
+    int afterDeletion;
+  };
+  const Case cases[] = {
+      {-1, 0, -1, -1},  // none stays none
+      {0, 0, 1, -1},    // the selected entry goes: none
+      {2, 0, 3, 1},    {2, 2, 3, -1}, {2, 3, 2, 2}, {2, 5, 2, 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ui::SelectionAfterInsertion(c.selection, c.at), c.afterInsertion)
+        << c.selection << " at " << c.at;
+    EXPECT_EQ(ui::SelectionAfterDeletion(c.selection, c.at), c.afterDeletion)
+        << c.selection << " at " << c.at;
+  }
+}
+
+TEST(WindowRules, ProgressTexts) {
+  struct Case {
+    std::uint32_t done;
+    std::uint32_t total;
+    const char* text;
+    int maximum;
+    int value;
+  };
+  const Case cases[] = {
+      {0, 1, "0 of 1", 1, 0},
+      {12, 40, "12 of 40", 40, 12},
+      {40, 40, "40 of 40", 40, 40},
+      {41, 40, "41 of 40", 40, 40},  // the bar stops at its end; the text says what it was told
+      {4294967295u, 4294967295u, "4294967295 of 4294967295", 2147483647, 2147483647},
+      {5, 4294967295u, "5 of 4294967295", 2147483647, 5},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(ui::ProgressEnds(c.total));
+    EXPECT_EQ(ui::ProgressText(c.done, c.total), c.text);
+    EXPECT_EQ(ui::ProgressTitleSuffix(c.done, c.total), std::string(" \u2014 ") + c.text);
+    const ui::ProgressRange range = ui::ProgressBarRange(c.done, c.total);
+    EXPECT_EQ(range.maximum, c.maximum) << c.text;
+    EXPECT_EQ(range.value, c.value) << c.text;
+  }
+  EXPECT_TRUE(ui::ProgressEnds(0));
+}
+
+TEST(WindowRules, ProgressBarOverTheLargestList) {
+  struct Case {
+    std::vector<ui::Rect> areas;
+    int largest;
+  };
+  const Case cases[] = {
+      {{}, -1},
+      {{{0, 0, 0, 10}}, -1},  // no area
+      {{{0, 0, 10, 10}}, 0},
+      {{{0, 0, 10, 10}, {0, 0, 20, 10}}, 1},
+      {{{0, 0, 20, 10}, {5, 5, 25, 15}}, 0},  // the first of equals
+      {{{0, 0, 100000, 100000}, {0, 0, 10, 10}}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::LargestArea(c.areas), c.largest);
+
+  const ui::Rect bar = ui::ProgressBarPlace({10, 20, 210, 120}, 18);
+  EXPECT_EQ(bar.left, 14);
+  EXPECT_EQ(bar.top, 98);
+  EXPECT_EQ(bar.right, 206);
+  EXPECT_EQ(bar.bottom, 116);
+}
+
+// A hook that swallows 'x', turns 'a' into 'A' and lets the rest through.
+class UpperHook : public ui::ControlHook {
+ public:
+  ui::KeyDecision PreTranslateKey(const ui::KeyMessage& message) override {
+    seen.push_back(message);
+    if (message.ch == U'x') return {ui::KeyVerdict::Swallow, 0};
+    if (message.ch == U'a') return {ui::KeyVerdict::Replace, U'A'};
+    return {};
+  }
+  bool AcceptInsertion(std::string_view text) override { return text != "no"; }
+  std::vector<ui::KeyMessage> seen;
+};
+
+TEST(WindowRules, TypedCharactersThroughTheHookThenTheDigitsRule) {
+  struct Case {
+    bool hook;
+    bool digitsOnly;
+    std::u32string typed;
+    std::u32string in;
+  };
+  const Case cases[] =
+      {
+          {false, false, U"ax1", U"ax1"},   {true, false, U"ax1", U"A1"},
+          {false, true, U"ax1", U"1"},      {true, true, U"a9x0", U"90"},
+          {false, true, U"\u0661 5", U"5"},  // Arabic-Indic digits are no digits here
+          {true, false, U"", U""},
+      };
+  for (const auto& c : cases) {
+    UpperHook hook;
+    EXPECT_EQ(ui::FilterTyped(c.hook ? &hook : nullptr, c.typed, true, false, c.digitsOnly), c.in);
+    EXPECT_EQ(hook.seen.size(), c.hook ? c.typed.size() : 0u);
+    for (const auto& m : hook.seen) {
+      EXPECT_EQ(m.kind, ui::KeyMessage::Char);
+      EXPECT_TRUE(m.ctrl);
+      EXPECT_FALSE(m.shift);
+    }
+  }
+  UpperHook hook;
+  EXPECT_EQ(ui::ThroughHook(&hook, U'x', false, false), std::nullopt);
+  EXPECT_EQ(ui::ThroughHook(&hook, U'a', false, false), U'A');
+  EXPECT_EQ(ui::ThroughHook(&hook, 8, false, false), char32_t{8});
+  EXPECT_EQ(ui::ThroughHook(nullptr, U'x', false, false), U'x');
+  for (char32_t ch : {U'0', U'5', U'9'}) EXPECT_TRUE(ui::DigitsOnlyAccepts(ch));
+  for (char32_t ch : {U'/', U':', U'a', char32_t{8}, U'\uFF10'}) {
+    EXPECT_FALSE(ui::DigitsOnlyAccepts(ch));
+  }
+  EXPECT_TRUE(ui::AcceptsInsertion(nullptr, "no"));
+  EXPECT_TRUE(ui::AcceptsInsertion(&hook, "yes"));
+  EXPECT_FALSE(ui::AcceptsInsertion(&hook, "no"));
+}
+
+TEST(WindowRules, EditSelections) {
+  struct Case {
+    int start;
+    int end;
+    int length;
+    std::optional<ui::EditSelection> sel;
+  };
+  const Case cases[] = {
+      {0, 0, 5, ui::EditSelection{0, 0}},  {1, 3, 5, ui::EditSelection{1, 3}},
+      {3, 1, 5, ui::EditSelection{3, 1}},  // the caret goes to the end given
+      {0, -1, 5, ui::EditSelection{0, 5}}, {2, 9, 5, ui::EditSelection{2, 5}},
+      {7, 9, 5, ui::EditSelection{5, 5}},  {7, 1, 5, ui::EditSelection{5, 1}},
+      {0, -1, 0, ui::EditSelection{0, 0}}, {-1, 0, 5, std::nullopt},  // the selection goes
+      {-1, -1, 5, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ui::NormaliseSelection(c.start, c.end, c.length), c.sel)
+        << c.start << ", " << c.end << " in " << c.length;
+  }
+  EXPECT_EQ((ui::EditSelection{3, 1}.Low()), 1);
+  EXPECT_EQ((ui::EditSelection{3, 1}.High()), 3);
+  EXPECT_EQ((ui::EditSelection{1, 3}.Low()), 1);
+  EXPECT_EQ((ui::EditSelection{1, 3}.High()), 3);
+}
+
+std::vector<ui::MenuItem> Menu(const char* shape) {
+  // '-' a separator, a letter an item whose id is the letter.
+  std::vector<ui::MenuItem> items;
+  for (const char* p = shape; *p; ++p) {
+    if (*p == '-') {
+      items.push_back({0, "", true, false});
+    } else {
+      items.push_back({*p, std::string(1, *p), false, false});
+    }
+  }
+  return items;
+}
+
+std::string Shape(const std::vector<ui::MenuItem>& items) {
+  std::string out;
+  for (const auto& item : items) out += item.separator ? '-' : static_cast<char>(item.id);
+  return out;
+}
+
+TEST(WindowRules, SeparatorsOnlyBetweenItems) {
+  struct Case {
+    const char* menu;
+    const char* trimmed;
+    std::optional<int> first;
+  };
+  const Case cases[] = {
+      {"", "", std::nullopt}, {"-", "", std::nullopt}, {"--", "", std::nullopt},
+      {"a", "a", 'a'},        {"-a", "a", 'a'},        {"a-", "a", 'a'},
+      {"a--b", "a-b", 'a'},   {"--a-b--", "a-b", 'a'}, {"ab-c", "ab-c", 'a'},
+      {"-b-a-", "b-a", 'b'},
+  };
+  for (const auto& c : cases) {
+    const auto menu = Menu(c.menu);
+    EXPECT_EQ(Shape(ui::TrimSeparators(menu)), c.trimmed) << '"' << c.menu << '"';
+    EXPECT_EQ(ui::FirstCommand(menu), c.first) << '"' << c.menu << '"';
+  }
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#pragma once
+// The rules every host follows where its controls and windows behave as the native ones do: list
+// and combo entries, a long run's progress, typed characters, edit selections and popup menus.
+// The Win32 host's controls keep most of them themselves; the Qt and headless hosts carry them
+// out from here, so the three agree.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/window_port.h"
+
+namespace ui {
+
+// ---------------------------------------------------------------------------------------------
+// Lists and combo boxes
+
+// Where a sorted list or combo puts `text` among its `count` entries, `textAt(i)` giving the
+// i-th: in the order of their bytes, after those equal to it.
+template <class TextFn>
+int SortedPosition(int count, TextFn&& textAt, std::string_view text) {
+  int lo = 0, hi = count;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (text < std::string_view(textAt(mid))) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+// Whether `index` names one of `count` entries.
+constexpr bool IsEntryIndex(int index, int count) {
+  return index >= 0 && index < count;
+}
+
+// Where InsertString puts an entry given `index` among `count`: -1 is the end; LB_ERR for an
+// index outside 0..count.
+constexpr int InsertionIndex(int index, int count) {
+  if (index < -1 || index > count) return LB_ERR;
+  return index == -1 ? count : index;
+}
+
+// The selection once an entry has gone in at `inserted`: it stays on its entry.
+constexpr int SelectionAfterInsertion(int selection, int inserted) {
+  return selection >= inserted ? selection + 1 : selection;
+}
+
+// The selection once the entry at `deleted` has gone: none when it was the selected one, else it
+// stays on its entry.
+constexpr int SelectionAfterDeletion(int selection, int deleted) {
+  if (selection == deleted) return -1;
+  return selection > deleted ? selection - 1 : selection;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A long run's progress
+
+// A total of 0 ends the run: neither the bar nor the title shows it any more.
+constexpr bool ProgressEnds(std::uint32_t total) {
+  return total == 0;
+}
+
+// "12 of 40": the bar's text.
+std::string ProgressText(std::uint32_t done, std::uint32_t total);
+// What follows the window's own title while the run goes: " — 12 of 40".
+std::string ProgressTitleSuffix(std::uint32_t done, std::uint32_t total);
+
+// The bar's range and position: `done` never past `total`, both within a toolkit's int.
+struct ProgressRange {
+  int maximum = 0;
+  int value = 0;
+};
+ProgressRange ProgressBarRange(std::uint32_t done, std::uint32_t total);
+
+// The index of the largest of `areas` (the first of equals), or -1 when there is none with an
+// area: the bar goes over the bottom of the window's largest list, where the run's lines arrive.
+int LargestArea(std::span<const Rect> areas);
+// The bar of `height` over the bottom of `area`, inset from its edges.
+Rect ProgressBarPlace(const Rect& area, int height);
+
+// ---------------------------------------------------------------------------------------------
+// Typed characters
+
+// A typed character after the control's hook (if any) has judged it: nullopt when swallowed, the
+// replacement when replaced.
+std::optional<char32_t> ThroughHook(ControlHook* hook, char32_t ch, bool ctrl, bool shift);
+// A digits-only (number) edit takes these characters only.
+constexpr bool DigitsOnlyAccepts(char32_t ch) {
+  return ch >= U'0' && ch <= U'9';
+}
+// Typed text as the edit takes it: each character through the hook, then, for a digits-only
+// edit, the digits alone.
+std::u32string FilterTyped(ControlHook* hook, std::u32string_view text, bool ctrl, bool shift,
+                           bool digitsOnly);
+// Text arriving by a route other than the keyboard: an edit without a hook takes any.
+bool AcceptsInsertion(ControlHook* hook, std::string_view text);
+
+// ---------------------------------------------------------------------------------------------
+// Edit selections
+
+// A selection as SetSel gives it: from `start` (the anchor) to `end` (where the caret goes), in
+// either order.
+struct EditSelection {
+  int start = 0;
+  int end = 0;
+  int Low() const { return start < end ? start : end; }
+  int High() const { return start < end ? end : start; }
+  friend bool operator==(const EditSelection&, const EditSelection&) = default;
+};
+
+// The selection SetSel(start, end) makes in a text of `length` bytes, as the native edit does:
+// an end of -1 or past the text is the end of the text, so is a start past it. nullopt for a
+// negative start: the selection goes and the caret stays.
+std::optional<EditSelection> NormaliseSelection(int start, int end, int length);
+
+// ---------------------------------------------------------------------------------------------
+// Menus
+
+// The items with separators only between items: none leading, trailing or doubled.
+std::vector<MenuItem> TrimSeparators(std::span<const MenuItem> items);
+// The first command of a menu (the program's About item in the system menu, which F1 asks for);
+// nullopt when it has none.
+std::optional<int> FirstCommand(std::span<const MenuItem> items);
+
+}  // namespace ui
