@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the sanitizer build, the fuzz smoke runs, the Windows
-# build under Wine, then CTest.
+# build under Wine, CTest, then the checks under a real Linux kernel in a QEMU guest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -9,3 +9,4 @@ scripts/test-sanitizers.sh
 scripts/test-fuzz-smoke.sh
 scripts/test-windows.sh
 ctest --test-dir build --output-on-failure -j2
+scripts/test-kernel.sh build

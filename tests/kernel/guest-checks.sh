@@ -253,6 +253,29 @@ check_bad_report_lengths() {
   expect_text bad "This program works with output reports of 11 to 256 bytes and input reports of 9 to 256 bytes, so the board is not used."
 }
 
+check_slow_replies() {
+  plug "$work/board.log" --reply-delay 300
+  plug_wait "$work/board.log" 1
+  run slow --trace "$work/slow.trace" --batch "connect; status"
+  expect_status slow 0
+  expect_text slow "ZBK 2.1"
+  # Each reply came about 300 ms after the report before it (the trace times a report once its
+  # write has returned, a little after the board has it), and none was lost to a time-out.
+  awk '$2 == "out" { t = $1 } $2 == "in" { n++; if ($1 - t < 250000) bad = 1 }
+       END { exit bad || n < 2 }' "$work/slow.trace" ||
+    { sed 's/^/    /' "$work/slow.trace" | cut -c 1-40; fail "replies came early or not at all"; }
+}
+
+check_access_granted_late() {
+  plug "$work/board.log" --generation granted-late
+  plug_wait "$work/board.log" 1
+  # The batch waits through the refusals until the node opens to everybody.
+  run_as_nobody late --wait-board 30 --batch "connect; status"
+  expect_status late 0
+  expect_text late "ZBK 2.1"
+  [ "$(stat -c %a "${nodes[0]}")" = 666 ] || fail "the node's mode is $(stat -c %a "${nodes[0]}")"
+}
+
 # Waits for the operator at the jumper and RESET prompts with a real board, unless told not to.
 check_no_operator() {
   [ -n "$operator" ] || skip "needs --no-operator"
@@ -292,7 +315,8 @@ operator=""
 grep -q -- '--no-operator' <<<"$help" && operator="--no-operator"
 
 checks=(discovery parameters_and_cut program_pic unplug_during_program_pic permission_denied
-  wait_board_late_plug two_boards_device bad_report_lengths no_operator board_held)
+  wait_board_late_plug two_boards_device bad_report_lengths slow_replies access_granted_late
+  no_operator board_held)
 [ $# -gt 1 ] && checks=("${@:2}")
 passed=0
 failed=0
