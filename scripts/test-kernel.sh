@@ -18,7 +18,9 @@ repo=$PWD
 build=$(realpath "${1:-build}")
 limit=${ZBK_KERNEL_TEST_SECONDS:-480}  # the whole guest run, boot included
 
-"$repo/scripts/install-packages.sh" test-kernel qemu-system-x86 xz-utils apt
+# The libraries the fetched udevadm links, which a machine without udev may lack.
+"$repo/scripts/install-packages.sh" test-kernel qemu-system-x86 xz-utils apt \
+  libkmod2 libacl1 libblkid1 libcap2 libselinux1
 "$repo/scripts/require-tools.sh" test-kernel qemu-system-x86_64 xz apt-get dpkg-deb realpath
 
 for f in "$build/qt/zbk-utility" "$build/tools/virtual_board/zbk-virtual-board"; do
@@ -61,6 +63,8 @@ fetch() {  # fetch PACKAGE DIR: the package unpacked in DIR, once
 }
 fetch "$package" "$cache/$package"
 fetch busybox-static "$cache/busybox-static"
+# udevadm, to check the udev rules against the node the guest's kernel makes.
+fetch udev "$cache/udev"
 echo "$package" >"$cache/kernel-package"
 
 kdir=$cache/$package

@@ -276,6 +276,47 @@ check_access_granted_late() {
   [ "$(stat -c %a "${nodes[0]}")" = 666 ] || fail "the node's mode is $(stat -c %a "${nodes[0]}")"
 }
 
+# The udev rules give access to the node the kernel makes for a uhid board, and the rule at the
+# HID level is the one that does it: a uhid board has no USB parent for the other to match.
+check_udev_rules() {
+  local udevadm=$build/kernel-test/udev/bin/udevadm
+  [ -x "$udevadm" ] || skip "needs udevadm, which scripts/test-kernel.sh fetches"
+  plug "$work/board.log"
+  plug_wait "$work/board.log" 1
+  local node=${nodes[0]} rules variant
+  local plugdev
+  plugdev=$(getent group plugdev | cut -d: -f3)
+  [ -n "$plugdev" ] || fail "no plugdev group on this system"
+  mkdir -p /run/udev/rules.d
+  # Only these rules: the host's own, shared into the guest, may give access of their own.
+  mount -t tmpfs rules /usr/lib/udev/rules.d
+  for rules in 70-zbk.rules 70-zbk-plugdev.rules; do
+    for variant in whole without-hid-rule; do
+      # udev keeps a device's tags in its database from one event to the next, and udevadm test
+      # sets the node's owner and mode as it would.
+      rm -rf /run/udev/rules.d/* /run/udev/data
+      chown root:root "$node"
+      chmod 600 "$node"
+      if [ $variant = whole ]; then
+        cp "$repo/packaging/linux/$rules" /run/udev/rules.d/
+      else
+        grep -v 'KERNELS==' "$repo/packaging/linux/$rules" >"/run/udev/rules.d/$rules"
+      fi
+      "$udevadm" test --action=add "/sys/class/hidraw/${node#/dev/}" >"$work/udev.log" 2>&1 || true
+      local granted=no
+      case $rules in
+        70-zbk.rules) grep -q '^CURRENT_TAGS=.*:uaccess:' "$work/udev.log" && granted=yes ;;
+        *) grep -q "gid=$plugdev, mode=0660" "$work/udev.log" && granted=yes ;;
+      esac
+      echo "    $rules ($variant): access given: $granted"
+      [ $granted = "$([ $variant = whole ] && echo yes || echo no)" ] ||
+        { grep -E 'TAGS=|permissions' "$work/udev.log" | sed 's/^/    | /'; fail "$rules ($variant)"; }
+    done
+  done
+  rm -f /run/udev/rules.d/*
+  umount /usr/lib/udev/rules.d
+}
+
 # Waits for the operator at the jumper and RESET prompts with a real board, unless told not to.
 check_no_operator() {
   [ -n "$operator" ] || skip "needs --no-operator"
@@ -316,7 +357,7 @@ grep -q -- '--no-operator' <<<"$help" && operator="--no-operator"
 
 checks=(discovery parameters_and_cut program_pic unplug_during_program_pic permission_denied
   wait_board_late_plug two_boards_device bad_report_lengths slow_replies access_granted_late
-  no_operator board_held)
+  udev_rules no_operator board_held)
 [ $# -gt 1 ] && checks=("${@:2}")
 passed=0
 failed=0
