@@ -62,13 +62,19 @@ unplug_all() {
 # run NAME [ARG]...: the utility with its output in $work/NAME.out and .err, its status in
 # $status and its time in $elapsed_ms. Every batch goes without an operator once the utility
 # knows how.
+batch_options() {
+  local a
+  for a in "$@"; do
+    case $a in --batch | --batch=* | --batch-file | --batch-file=*) echo "$operator" && return ;; esac
+  done
+}
 run() {
   local name=$1
   shift
   local start end
   start=$(date +%s%N)
   status=0
-  "$utility" $operator "$@" >"$work/$name.out" 2>"$work/$name.err" || status=$?
+  "$utility" $(batch_options "$@") "$@" >"$work/$name.out" 2>"$work/$name.err" || status=$?
   end=$(date +%s%N)
   elapsed_ms=$(((end - start) / 1000000))
 }
@@ -208,7 +214,7 @@ run_as_nobody() {
   local name=$1
   shift
   status=0
-  setpriv --reuid=65534 --regid=65534 --clear-groups "$utility" $operator "$@" \
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$utility" $(batch_options "$@") "$@" \
     >"$work/$name.out" 2>"$work/$name.err" || status=$?
 }
 
@@ -335,7 +341,7 @@ check_no_operator() {
 
 # The second program on a board is refused while the first holds it.
 check_board_held() {
-  grep -qi 'lock\|holds the board\|in use' <<<"$help" || skip "needs a program to hold its board"
+  grep -qiwE 'lock|locks|locked|in use|holds' <<<"$help" || skip "needs a program to hold its board"
   plug "$work/board.log"
   plug_wait "$work/board.log" 1
   "$utility" $operator --batch "connect; wait 4000" >"$work/holder.out" 2>"$work/holder.err" &
