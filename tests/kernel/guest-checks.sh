@@ -38,7 +38,8 @@ plug_wait() {
   local log=$1 count=$2
   for _ in $(seq 100); do
     if [ "$(grep -c '^board [0-9]*: /dev/hidraw' "$log")" -ge "$count" ]; then
-      mapfile -t nodes < <(sed -n 's/^board [0-9]*: \(\/dev\/hidraw[0-9]*\)$/\1/p' "$log")
+      # In the order discovery lists them.
+      mapfile -t nodes < <(sed -n 's/^board [0-9]*: \(\/dev\/hidraw[0-9]*\)$/\1/p' "$log" | sort -V)
       return 0
     fi
     sleep 0.05
