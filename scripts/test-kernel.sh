@@ -8,7 +8,8 @@
 #   scripts/test-kernel.sh [BUILD_DIR]     (default: build, as scripts/build.sh makes it)
 #
 # ZBK_KERNEL_CHECKS="NAME ..." runs only those checks (names as tests/kernel/guest-checks.sh
-# prints them); ZBK_KERNEL_TEST_SECONDS limits the guest's whole run (480).
+# prints them); ZBK_KERNEL_TEST_SECONDS limits the guest's whole run (480);
+# ZBK_KERNEL_MEMORY_MB (256) and ZBK_KERNEL_CPU (max) shape the guest.
 #
 # Prints one line a check and "N passed, M failed"; exits 1 on any failure, a hang or a guest
 # that does not come up.
@@ -137,7 +138,7 @@ log=$cache/guest.log
 echo "test-kernel: booting $package under QEMU (TCG), at most $limit s"
 start=$(date +%s.%N)
 set +e
-timeout --kill-after=10 "$limit" qemu-system-x86_64 -accel tcg -cpu max -m 256 -smp 1 \
+timeout --kill-after=10 "$limit" qemu-system-x86_64 -accel tcg -cpu "${ZBK_KERNEL_CPU:-max}" -m "${ZBK_KERNEL_MEMORY_MB:-256}" -smp 1 \
   -nographic -nodefaults -serial stdio -no-reboot \
   -kernel "$vmlinux" -initrd "$cache/initramfs.cpio" \
   -append "console=ttyS0 panic=-1 rdinit=/init quiet" \
