@@ -68,14 +68,14 @@ std::vector<MenuItem> TrimSeparators(std::span<const MenuItem> items) {
   return out;
 }
 
-bool ShortcutAllowed(std::string_view shortcut) {
-  bool ctrl = false, shift = false;
+std::optional<ShortcutKeys> ParseShortcut(std::string_view shortcut) {
+  ShortcutKeys keys;
   for (;;) {
     if (shortcut.starts_with("Ctrl+")) {
-      ctrl = true;
+      keys.ctrl = true;
       shortcut.remove_prefix(5);
     } else if (shortcut.starts_with("Shift+")) {
-      shift = true;
+      keys.shift = true;
       shortcut.remove_prefix(6);
     } else {
       break;
@@ -84,15 +84,26 @@ bool ShortcutAllowed(std::string_view shortcut) {
   const std::string_view key = shortcut;
   // F1 to F12, with or without modifiers: no control takes them.
   if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F' && key[1] >= '1' && key[1] <= '9') {
-    return key.size() == 2 || (key[1] == '1' && key[2] >= '0' && key[2] <= '2');
+    int n = key[1] - '0';
+    if (key.size() == 3) {
+      if (key[1] != '1' || key[2] < '0' || key[2] > '2') return std::nullopt;
+      n = 10 + (key[2] - '0');
+    }
+    keys.key = VK_F1 + n - 1;
+    return keys;
   }
-  if (!ctrl) return false;
-  if (key.size() != 1 || !((key[0] >= 'A' && key[0] <= 'Z') || (key[0] >= '0' && key[0] <= '9'))) {
-    return false;
-  }
+  if (!keys.ctrl || key.size() != 1) return std::nullopt;
+  const char c = key[0];
+  if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return std::nullopt;
   // The edit commands, with or without Shift (Ctrl+Shift+Z is redo in many edits).
   constexpr std::string_view kEditKeys = "CXVZAY";
-  return shift ? key[0] != 'Z' : kEditKeys.find(key[0]) == std::string_view::npos;
+  if (keys.shift ? c == 'Z' : kEditKeys.find(c) != std::string_view::npos) return std::nullopt;
+  keys.key = c;
+  return keys;
+}
+
+bool ShortcutAllowed(std::string_view shortcut) {
+  return ParseShortcut(shortcut).has_value();
 }
 
 std::vector<std::string_view> MenuNames(std::span<const MenuEntry> entries) {

@@ -135,6 +135,16 @@ std::vector<MenuItem> TrimSeparators(std::span<const MenuItem> items);
 // function key.
 bool ShortcutAllowed(std::string_view shortcut);
 
+// A shortcut's keys: modifiers and the key code ('A'..'Z', '0'..'9', VK_F1 + n - 1).
+struct ShortcutKeys {
+  bool ctrl = false;
+  bool shift = false;
+  int key = 0;
+  friend bool operator==(const ShortcutKeys&, const ShortcutKeys&) = default;
+};
+// nullopt for a text that is not a shortcut ShortcutAllowed lets through.
+std::optional<ShortcutKeys> ParseShortcut(std::string_view shortcut);
+
 // The menus of a menu bar table, in the order their first entries come.
 std::vector<std::string_view> MenuNames(std::span<const MenuEntry> entries);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -127,6 +128,36 @@ TEST(WindowRules, ProgressStripBelowTheDialogHidesNothing) {
               std::tuple(c.bar.left, c.bar.top, c.bar.right, c.bar.bottom));
     EXPECT_EQ(std::tuple(p.stop.left, p.stop.top, p.stop.right, p.stop.bottom),
               std::tuple(c.stop.left, c.stop.top, c.stop.right, c.stop.bottom));
+  }
+}
+
+TEST(WindowRules, ShortcutsLeaveTheControlsKeysAlone) {
+  struct Case {
+    const char* text;
+    std::optional<ui::ShortcutKeys> keys;
+  };
+  const Case cases[] = {
+      {"Ctrl+P", ui::ShortcutKeys{true, false, 'P'}},
+      {"Ctrl+Shift+C", ui::ShortcutKeys{true, true, 'C'}},  // Ctrl+C alone is the edit's
+      {"F1", ui::ShortcutKeys{false, false, ui::VK_F1}},
+      {"F12", ui::ShortcutKeys{false, false, ui::VK_F1 + 11}},
+      {"Ctrl+C", std::nullopt},
+      {"Ctrl+X", std::nullopt},
+      {"Ctrl+V", std::nullopt},
+      {"Ctrl+Z", std::nullopt},
+      {"Ctrl+Shift+Z", std::nullopt},
+      {"Ctrl+A", std::nullopt},
+      {"P", std::nullopt},  // typed text
+      {"Shift+P", std::nullopt},
+      {"Enter", std::nullopt},
+      {"Escape", std::nullopt},
+      {"F13", std::nullopt},
+      {"Ctrl+", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ui::ParseShortcut(c.text), c.keys) << c.text;
+    EXPECT_EQ(ui::ShortcutAllowed(c.text), c.keys.has_value()) << c.text;
   }
 }
 
