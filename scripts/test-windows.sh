@@ -24,7 +24,9 @@ export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="msco
 if [ "${1:-}" = "--in-display" ]; then
   status=0
   echo "== core tests under Wine"
-  timeout 900 "$wine" "$build/tests/core_tests.exe" || status=1
+  # The host tests also leave pictures of the progress strip there.
+  ZBK_SHOTS_DIR="Z:$PWD/$build/wine-window" \
+    timeout 900 "$wine" "$build/tests/core_tests.exe" || status=1
 
   echo "== zbk-utility.exe --version"
   version=$(timeout 120 "$wine" "$build/win32/zbk-utility.exe" --version | tr -d '\r')

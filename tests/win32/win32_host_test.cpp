@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
@@ -349,6 +350,13 @@ TEST_F(Win32HostTest, ProgressShowsInTheTitleAndInAStripBelowTheControls) {
   GetWindowRect(window.Hwnd(), &windowDuring);
   EXPECT_GT(windowDuring.bottom - windowDuring.top, windowBefore.bottom - windowBefore.top);
 
+  if (const char* dir = std::getenv("ZBK_SHOTS_DIR")) {
+    window.ShowWindow(true);
+    Pump();
+    EXPECT_TRUE(
+        win32host::WriteWindowPng(window.Hwnd(), std::string(dir) + "/win32-progress-strip.png"));
+  }
+
   window.ShowProgress(12, 12);
   EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 12);
   window.ShowProgress(0, 0);
@@ -394,9 +402,13 @@ TEST_F(Win32HostTest, DuringALongRunQueuedInputIsDroppedAndStopAndEscapeStop) {
   window.ShowWindow(true);
   Pump();
   d.heard.clear();
+  // Clicks of the button; focus notifications (Stop takes the focus when clicked) are no input
+  // that ran.
   auto commands = [&] {
-    return std::count_if(d.heard.begin(), d.heard.end(),
-                         [](const auto& m) { return m.kind == ui::MsgKind::Command; });
+    return std::count_if(d.heard.begin(), d.heard.end(), [](const auto& m) {
+      return m.kind == ui::MsgKind::Command && m.id == kButton &&
+             m.code == ui::Notification::Clicked;
+    });
   };
   const HWND button = window.Control(kButton);
   {
