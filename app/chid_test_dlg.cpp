@@ -77,7 +77,14 @@ const MessageMap<Chid_testDlg>& Chid_testDlg::GetMessageMap() {
         .OnClicked(IDC_BUTTON_PROGRAM, &Chid_testDlg::OnBnClickedProgram)
         .OnCommand(IDC_EDIT_ADDR, Notification::SetFocus, &Chid_testDlg::OnEnSetfocusAddr)
         .OnClicked(IDC_BUTTON_TEST_BUFFER, &Chid_testDlg::OnBnClickedTestBuffer)
-        .OnCommand(IDC_COMBO_PRESET, Notification::SelChange, &Chid_testDlg::OnCbnSelchangePreset);
+        .OnCommand(IDC_COMBO_PRESET, Notification::SelChange, &Chid_testDlg::OnCbnSelchangePreset)
+        .OnClicked(IDM_VERIFY_PIC, &Chid_testDlg::OnVerifyPic)
+        .OnClicked(IDM_SAVE_PIC, &Chid_testDlg::OnSavePic)
+        .OnClicked(IDM_CHECK_HEX, &Chid_testDlg::OnCheckHexFile)
+        .OnClicked(IDM_LOG_COPY, &Chid_testDlg::OnLogCopy)
+        .OnClicked(IDM_LOG_SAVE, &Chid_testDlg::OnLogSave)
+        .OnClicked(IDM_LOG_CLEAR, &Chid_testDlg::OnLogClear)
+        .OnClicked(IDM_ABOUTBOX, &Chid_testDlg::OnAbout);
     return m;
   }();
   return map;
@@ -152,11 +159,9 @@ std::array<ui::CComboBox*, params::kPinListCount> Chid_testDlg::PinLists() {
 
 void Chid_testDlg::OnSysCommand(unsigned nID) {
   switch (nID & 0xFFF0) {
-    case IDM_ABOUTBOX: {
-      CAboutDlg about;
-      about.DoModal(this);
+    case IDM_ABOUTBOX:
+      OnAbout();
       break;
-    }
     case IDM_VERIFY_PIC:
       OnVerifyPic();
       break;
@@ -166,6 +171,11 @@ void Chid_testDlg::OnSysCommand(unsigned nID) {
     default:
       break;
   }
+}
+
+void Chid_testDlg::OnAbout() {
+  CAboutDlg about;
+  about.DoModal(this);
 }
 
 // Minimised windows are drawn by the window system with the icon the host gave them.

@@ -36,6 +36,12 @@ class Chid_testDlg : public ui::CDialog {
   void OnPaint();
   void OnDestroy();
   void OnTimer(unsigned nIDEvent);
+  void OnAbout();
+
+  // The log's menu: its lines to the clipboard or to a text file, or gone.
+  void OnLogCopy();
+  void OnLogSave();
+  void OnLogClear();
 
   // Window state shared by the commands.
   void AppendLog(std::string_view text);
@@ -91,9 +97,12 @@ class Chid_testDlg : public ui::CDialog {
   void OnBnClickedProgramPic();
   void OnBnClickedErasePic();
   void OnEnSetfocusAddr();
-  // Offered in the system menu: compare the PIC with a HEX file, save the PIC to one.
+  // Offered in the menu bar and the system menu: compare the PIC with a HEX file, save the PIC
+  // to one.
   void OnVerifyPic();
   void OnSavePic();
+  // The menu bar's File > Check HEX file: the checks of Program PIC, with nothing sent.
+  void OnCheckHexFile();
   // The jumper and the reset rule of Read PIC, for a run of reads that starts at `firstAddress`.
   void PrepareReadFrom(std::uint16_t firstAddress);
 

@@ -81,6 +81,12 @@ inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
 // The PIC commands offered beside it: the dialog template has no buttons for them.
 inline constexpr unsigned IDM_VERIFY_PIC = 0x0020;
 inline constexpr unsigned IDM_SAVE_PIC = 0x0030;
+// Menu bar commands that no button gives. Program PIC and Exit use the ids of their button and
+// of Cancel.
+inline constexpr unsigned IDM_CHECK_HEX = 0x0040;
+inline constexpr unsigned IDM_LOG_COPY = 0x0050;
+inline constexpr unsigned IDM_LOG_SAVE = 0x0060;
+inline constexpr unsigned IDM_LOG_CLEAR = 0x0070;
 // The one window timer: polls for the board while the connect prompt waits.
 inline constexpr int kConnectTimerId = 1;
 inline constexpr unsigned kConnectTimerMs = 500;

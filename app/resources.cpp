@@ -135,11 +135,28 @@ const ControlTemplate kPromptControls[] = {
     {LBL, IDC_STATIC, "Please connect the ZBK interface...", {17, 14, 211, 16}, kLabel | kCentered},
 };
 
+using ui::MenuEntryKind;
+constexpr MenuEntryKind kSeparator = MenuEntryKind::kSeparator;
+
+// The main window's menu bar, one line an entry. Commands the buttons give are left to them.
+const ui::MenuEntry kMainMenu[] = {
+    {"&File", {}, IDC_BUTTON_PROGRAM_PIC, "&Program PIC...", "Ctrl+P"},
+    {"&File", {}, IDM_VERIFY_PIC, "&Verify PIC...", "Ctrl+E"},
+    {"&File", {}, IDM_SAVE_PIC, "&Save PIC to file...", "Ctrl+S"},
+    {"&File", {}, IDM_CHECK_HEX, "&Check HEX file...", ""},
+    {"&File", kSeparator},
+    {"&File", {}, IDCANCEL, "E&xit", "Ctrl+Q"},
+    {"&Log", {}, IDM_LOG_COPY, "&Copy", "Ctrl+Shift+C"},
+    {"&Log", {}, IDM_LOG_SAVE, "&Save log as...", "Ctrl+Shift+S"},
+    {"&Log", {}, IDM_LOG_CLEAR, "C&lear", ""},
+    {"&Help", {}, IDM_ABOUTBOX, "&About ZBK Utility...", ""},  // F1 asks for it already
+};
+
 const DialogTemplate kMainDialog{
     IDD_HID_TEST_DIALOG, kMainCaption,
     {0, 0, 587, 310},    kDsVisible | kDsCaption | kDsModalFrame | kDsAppWindow,
     "MS Shell Dlg",      8,
-    kMainControls,
+    kMainControls,       kMainMenu,
 };
 
 const DialogTemplate kAboutDialog{

@@ -209,4 +209,20 @@ bool HeadlessHost::SetClipboardText(std::string_view text) {
   return true;
 }
 
+void HeadlessHost::RunStateChanged(bool running) {
+  runStates_.push_back(running);
+  if (running || !closeAfterRun_) return;
+  HeadlessWindow* window = std::exchange(closeAfterRun_, nullptr);
+  // The run's handler is still on its way out: the close comes once it has returned, as a
+  // posted message would.
+  pendingClose_.push_back(window);
+}
+
+void HeadlessHost::DeliverPendingClose() {
+  const std::vector<HeadlessWindow*> closing = std::exchange(pendingClose_, {});
+  for (HeadlessWindow* window : closing) {
+    if (!window->Destroyed()) window->Close();
+  }
+}
+
 }  // namespace headless

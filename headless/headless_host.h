@@ -17,6 +17,7 @@
 #include "ui/cursor_stack.h"
 #include "ui/dialog.h"
 #include "ui/window_port.h"
+#include "ui/window_rules.h"
 
 namespace headless {
 
@@ -87,6 +88,17 @@ class HeadlessHost final : public ui::Host {
     return progress_.back();
   }
 
+  // Long runs: every change, in order (true: one began).
+  const std::vector<bool>& RunStates() const { return runStates_; }
+  // Whether the progress strip (the count and its Stop) shows now.
+  bool ProgressStripShown() const {
+    return !progress_.empty() && !ui::ProgressEnds(progress_.back().total);
+  }
+  // The window closes once the run that holds the thread has ended.
+  void CloseAfterRun(HeadlessWindow& window) { closeAfterRun_ = &window; }
+  // Once the action that ran the handler has returned: the close that waited for its run.
+  void DeliverPendingClose();
+
   std::vector<HeadlessWindow*> Windows();
 
   // Called for every entry added to a list or combo box of any window, once it is in: the
@@ -115,6 +127,7 @@ class HeadlessHost final : public ui::Host {
     progress_.push_back({done, total});
     if (progressShown_) progressShown_(progress_.back());
   }
+  void RunStateChanged(bool running) override;
   bool OpenClipboard() override;
   void CloseClipboard() override { clipboardOpen_ = false; }
   bool IsClipboardTextAvailable() const override { return clipboard_.has_value(); }
@@ -155,6 +168,9 @@ class HeadlessHost final : public ui::Host {
   std::vector<Progress> progress_;
   std::function<void(const Progress&)> progressShown_;
   bool reaping_ = false;
+  std::vector<bool> runStates_;
+  HeadlessWindow* closeAfterRun_ = nullptr;
+  std::vector<HeadlessWindow*> pendingClose_;
 };
 
 }  // namespace headless

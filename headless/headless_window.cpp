@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "headless/headless_host.h"
+#include "ui/long_run.h"
 #include "ui/window_rules.h"
 
 namespace headless {
@@ -68,8 +69,9 @@ const HeadlessWindow::Control* HeadlessWindow::Find(int id) const {
 
 bool HeadlessWindow::TakesInput(const Control* c) const {
   if (!c || !c->enabled || !c->visible || destroyed_) return false;
-  // While a modal child runs, its owner takes no input.
-  return true;
+  // During a long run the user's input is dropped, not kept for later.
+  return !ui::RunActive() ||
+         ui::FilterRunInput({ui::InputKind::kPointer}) != ui::InputDuringRun::kDrop;
 }
 
 bool HeadlessWindow::IsEdit(const Control* c) const {
@@ -382,6 +384,7 @@ void HeadlessWindow::Click(int id) {
     Notify(id, Notification::Clicked);
   }
   host_.Reap();
+  host_.DeliverPendingClose();
 }
 
 void HeadlessWindow::SelectItem(int id, int index) {
@@ -449,6 +452,10 @@ void HeadlessWindow::KeyDown(int id, int key, bool ctrl, bool shift) {
 
 void HeadlessWindow::PressEnter() {
   if (destroyed_) return;
+  if (ui::RunActive() &&
+      ui::FilterRunInput({ui::InputKind::kKey, ui::VK_RETURN, true}) == ui::InputDuringRun::kDrop) {
+    return;
+  }
   const int id = defaultButton_ ? defaultButton_ : ui::IDOK;
   const auto* c = Find(id);
   if (c && !c->enabled) return;
@@ -458,14 +465,57 @@ void HeadlessWindow::PressEnter() {
 
 void HeadlessWindow::PressEscape() {
   if (destroyed_) return;
+  if (ui::RunActive()) {
+    // It stops the run and nothing more: the dialog does not also hear it as Cancel.
+    if (ui::FilterRunInput({ui::InputKind::kKey, ui::VK_ESCAPE, true}) ==
+        ui::InputDuringRun::kStop) {
+      ui::RequestStop();
+    }
+    return;
+  }
   Notify(ui::IDCANCEL, Notification::Clicked);
   host_.Reap();
 }
 
+void HeadlessWindow::PressStop() {
+  if (destroyed_ || !host_.ProgressStripShown()) return;
+  if (ui::FilterRunInput({ui::InputKind::kPointer, 0, false, true}) ==
+      ui::InputDuringRun::kDeliver) {
+    ui::RequestStop();
+  }
+}
+
+void HeadlessWindow::Close() {
+  if (destroyed_) return;
+  if (ui::RunActive()) {
+    if (ui::FilterRunInput({ui::InputKind::kClose}) == ui::InputDuringRun::kStopThenClose) {
+      ui::RequestStop();
+      host_.CloseAfterRun(*this);
+    }
+    return;
+  }
+  Notify(ui::IDCANCEL, Notification::Clicked);
+  host_.Reap();
+}
+
+void HeadlessWindow::MenuCommand(int command) {
+  if (destroyed_) return;
+  if (ui::RunActive() && ui::FilterRunInput({ui::InputKind::kMenu}) == ui::InputDuringRun::kDrop) {
+    return;
+  }
+  Notify(command, Notification::Clicked);
+  host_.Reap();
+  host_.DeliverPendingClose();
+}
+
 void HeadlessWindow::SysCommand(unsigned command) {
   if (destroyed_) return;
+  if (ui::RunActive() && ui::FilterRunInput({ui::InputKind::kMenu}) == ui::InputDuringRun::kDrop) {
+    return;
+  }
   dialog_->Dispatch({ui::MsgKind::SysCommand, 0, Notification::Clicked, command});
   host_.Reap();
+  host_.DeliverPendingClose();
 }
 
 }  // namespace headless

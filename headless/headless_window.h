@@ -43,7 +43,14 @@ class HeadlessWindow final : public ui::WindowPort {
   // Shift+Insert pastes, Ctrl+Insert copies and Shift+Delete cuts, as in a standard edit.
   void KeyDown(int id, int key, bool ctrl = false, bool shift = false);
   void PressEnter();
+  // Escape: during a long run it asks the run to stop, and the dialog does not hear it.
   void PressEscape();
+  // The progress strip's Stop button; nothing when no strip shows.
+  void PressStop();
+  // The window's close box: Cancel; during a long run it stops the run and closes afterwards.
+  void Close();
+  // A menu bar command.
+  void MenuCommand(int command);
   void SysCommand(unsigned command);
 
   // State for tests.

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "qt/dialog_builder.h"
 #include "qt/dialog_layout.h"
 #include "qt/qt_host.h"
+#include "ui/long_run.h"
 #include "ui/window_rules.h"
 
 namespace qthost {
@@ -95,7 +97,43 @@ DialogWindow::~DialogWindow() {
 }
 
 void DialogWindow::Build() {
-  entries_ = BuildControls(*this, tmpl_);
+  // The controls keep the template's rectangles in a client area of their own; a menu bar goes
+  // above it and the window grows by its height.
+  client_ = new QWidget(this);
+  client_->setObjectName("client");
+  entries_ = BuildControls(*client_, tmpl_);
+  int top = 0;
+  if (!tmpl_.menu.empty()) {
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setNativeMenuBar(false);
+    for (const std::string_view name : ui::MenuNames(tmpl_.menu)) {
+      QMenu* menu = menuBar_->addMenu(FromView(name));
+      for (const ui::MenuEntry& entry : tmpl_.menu) {
+        if (entry.menu != name) continue;
+        if (entry.kind == ui::MenuEntryKind::kSeparator) {
+          menu->addSeparator();
+          continue;
+        }
+        QAction* action = menu->addAction(FromView(entry.text));
+        if (!entry.shortcut.empty()) {
+          action->setShortcut(QKeySequence(FromView(entry.shortcut)));
+          action->setShortcutContext(Qt::WindowShortcut);
+        }
+        const int id = entry.command;
+        connect(action, &QAction::triggered, this,
+                [this, id] { Command(id, Notification::Clicked); });
+      }
+    }
+    top = menuBar_->sizeHint().height();
+    menuBar_->setGeometry(0, 0, client_->width(), top);
+  }
+  client_->move(0, top);
+  const QSize size(client_->width(), client_->height() + top);
+  if (tmpl_.style & ui::kDsModalFrame) {
+    setFixedSize(size);
+  } else {
+    resize(size);
+  }
   for (const Entry& e : entries_) {
     const int id = e.tmpl->id;
     if (id != -1 && !byId_.count(id)) byId_[id] = e.widget;
@@ -217,32 +255,58 @@ void DialogWindow::TearDown() {
   dialog_.AttachWindow(nullptr);
 }
 
+QPushButton* DialogWindow::StopButton() const {
+  return strip_ && strip_->isVisible() ? stop_ : nullptr;
+}
+
 void DialogWindow::ShowProgress(std::uint32_t done, std::uint32_t total) {
   if (ui::ProgressEnds(total)) {
-    if (progress_ && progress_->isVisible()) {
-      progress_->hide();
+    if (strip_ && strip_->isVisible()) {
+      strip_->hide();
+      if (tmpl_.style & ui::kDsModalFrame) {
+        setFixedSize(sizeBeforeProgress_);
+      } else {
+        resize(sizeBeforeProgress_);
+      }
       setWindowTitle(titleBeforeProgress_);
     }
     return;
   }
-  if (!progress_) {
-    progress_ = new QProgressBar(this);
+  if (!strip_) {
+    strip_ = new QWidget(this);
+    strip_->setObjectName("progressStrip");
+    progress_ = new QProgressBar(strip_);
     progress_->setTextVisible(true);
+    stop_ = new QPushButton(QStringLiteral("Stop"), strip_);
+    stop_->setCursor(Qt::ArrowCursor);
+    connect(stop_, &QPushButton::clicked, this, [] { ui::RequestStop(); });
   }
-  if (!progress_->isVisible()) {
+  if (!strip_->isVisible()) {
     titleBeforeProgress_ = windowTitle();
-    std::vector<ui::Rect> lists;
-    for (const Entry& e : entries_) {
-      if (e.tmpl->kind == ui::ControlKind::ListBox && e.widget->isVisible()) {
-        lists.push_back(ToRect(e.widget->geometry()));
-      }
+    sizeBeforeProgress_ = size();
+    const QFontMetrics metrics(font());
+    const int gap = std::max(2, metrics.height() / 4);
+    const int stripHeight =
+        std::max(progress_->sizeHint().height(), stop_->sizeHint().height()) + 2 * gap;
+    const int stopWidth =
+        std::max(stop_->sizeHint().width(), metrics.horizontalAdvance("Stop") + 4 * gap);
+    const ui::Rect client{0, 0, width(), height()};
+    const ui::ProgressStripPlace place =
+        ui::PlaceProgressStrip(client, stripHeight, stopWidth, gap);
+    const QSize grown(width(), height() + stripHeight);
+    if (tmpl_.style & ui::kDsModalFrame) {
+      setFixedSize(grown);
+    } else {
+      resize(grown);
     }
-    const int largest = ui::LargestArea(lists);
-    const ui::Rect place = ui::ProgressBarPlace(largest < 0 ? ToRect(rect()) : lists[largest],
-                                                progress_->sizeHint().height());
-    progress_->setGeometry(place.left, place.top, place.Width(), place.Height());
-    progress_->show();
-    progress_->raise();
+    const auto rel = [&](const ui::Rect& r) {
+      return QRect(r.left - place.strip.left, r.top - place.strip.top, r.Width(), r.Height());
+    };
+    strip_->setGeometry(place.strip.left, place.strip.top, place.strip.Width(),
+                        place.strip.Height());
+    progress_->setGeometry(rel(place.bar));
+    stop_->setGeometry(rel(place.stop));
+    strip_->show();
   }
   const ui::ProgressRange range = ui::ProgressBarRange(done, total);
   progress_->setRange(0, range.maximum);
@@ -311,7 +375,7 @@ void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
   if (event->reason() == QContextMenuEvent::Mouse) {
     // Only the background offers the menu; labels and frames let the click through to it.
-    if (childAt(event->pos()) != nullptr) return;
+    if (QWidget* hit = childAt(event->pos()); hit != nullptr && hit != client_) return;
     ShowSystemMenu(event->globalPos());
     return;
   }

@@ -16,6 +16,8 @@
 #include "ui/window_port.h"
 
 class QEventLoop;
+class QMenuBar;
+class QPushButton;
 class QTimer;
 
 namespace qthost {
@@ -63,14 +65,17 @@ class DialogWindow : public QDialog, public ui::WindowPort {
   // Offers the system menu's items at a screen point and carries out the chosen one.
   void ShowSystemMenu(const QPoint& screenPos);
 
-  // A long run's progress, "done of total", in the title and in a bar over the bottom of the
-  // window's largest list (the log), or of the window when it has none. A total of 0 takes both
-  // away. The bar shows at the next paint.
+  // A long run's progress, "done of total", in the title and in a strip below the dialog's
+  // controls, with a Stop button: the window grows by the strip while it shows, so it hides no
+  // control and no log line. A total of 0 takes both away and gives the window its size back.
   void ShowProgress(std::uint32_t done, std::uint32_t total);
-  // The bar while a run shows it, else null.
-  QProgressBar* ProgressBar() const {
-    return progress_ && progress_->isVisible() ? progress_ : nullptr;
-  }
+  // The bar and the Stop button while a run shows them, else null.
+  QProgressBar* ProgressBar() const { return strip_ && strip_->isVisible() ? progress_ : nullptr; }
+  QPushButton* StopButton() const;
+  // The menu bar the template asks for, null when it has none.
+  QMenuBar* MenuBar() const { return menuBar_; }
+  // The area the template's controls are laid out in, below the menu bar.
+  QWidget* Client() const { return client_; }
 
   // ui::WindowPort
   bool HasControl(int id) const override;
@@ -159,7 +164,12 @@ class DialogWindow : public QDialog, public ui::WindowPort {
   std::vector<ui::MenuItem> systemMenu_;
   std::vector<std::unique_ptr<DialogWindow>> owned_;
   QString screenshotPath_;
-  QProgressBar* progress_ = nullptr;  // a Qt child, made at the first run
+  QWidget* client_ = nullptr;
+  QMenuBar* menuBar_ = nullptr;
+  QWidget* strip_ = nullptr;  // a Qt child, made at the first run
+  QProgressBar* progress_ = nullptr;
+  QPushButton* stop_ = nullptr;
+  QSize sizeBeforeProgress_;
   QString titleBeforeProgress_;
 };
 

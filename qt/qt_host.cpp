@@ -6,16 +6,20 @@
 #include <QCursor>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
 #include "qt/app_icon.h"
 #include "qt/dialog_window.h"
+#include "ui/long_run.h"
 #include "ui/resources.h"
 
 namespace qthost {
@@ -47,6 +51,79 @@ DialogWindow* WindowOf(ui::CDialog* dialog) {
 }
 
 }  // namespace
+
+// Carries out ui::FilterRunInput for the window a long run holds, while it runs.
+class RunInputFilter : public QObject {
+ public:
+  explicit RunInputFilter(DialogWindow* window) : window_(window) {}
+  // The window closes once the run has ended.
+  bool ClosePending() const { return closePending_; }
+  DialogWindow* Window() const { return window_; }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || !window_ || widget->window() != window_.data()) return false;
+    ui::RunInput input;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+        input.kind = ui::InputKind::kPointer;
+        input.onStopButton = OnStop(widget);
+        break;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        input.kind = ui::InputKind::kKey;
+        input.key = key->key() == Qt::Key_Escape                                  ? ui::VK_ESCAPE
+                    : key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ? ui::VK_RETURN
+                                                                                  : key->key();
+        input.press = event->type() == QEvent::KeyPress;
+        input.onStopButton = OnStop(window_->focusWidget());
+        break;
+      }
+      case QEvent::Shortcut:
+        input.kind = ui::InputKind::kMenu;
+        break;
+      case QEvent::Close:
+        if (widget != window_.data()) return false;
+        input.kind = ui::InputKind::kClose;
+        break;
+      default:
+        return false;
+    }
+    switch (ui::FilterRunInput(input)) {
+      case ui::InputDuringRun::kDeliver:
+        return false;
+      case ui::InputDuringRun::kStopThenClose:
+        closePending_ = true;
+        [[fallthrough]];
+      case ui::InputDuringRun::kStop:
+        ui::RequestStop();
+        [[fallthrough]];
+      case ui::InputDuringRun::kDrop:
+        // An accepted override keeps the key from becoming a shortcut; the key itself is then
+        // dropped as well.
+        event->accept();
+        if (event->type() == QEvent::Close) event->ignore();
+        return true;
+    }
+    return true;
+  }
+
+ private:
+  bool OnStop(const QWidget* widget) const {
+    const QWidget* stop = window_ ? window_->StopButton() : nullptr;
+    return stop && widget && (widget == stop || stop->isAncestorOf(widget));
+  }
+
+  QPointer<DialogWindow> window_;
+  bool closePending_ = false;
+};
 
 QtHost::QtHost() {
   // Windows come and go under the program's control; hiding the last one must not end the loop.
@@ -259,9 +336,43 @@ void QtHost::ShowProgress(std::uint32_t done, std::uint32_t total) {
   if (DialogWindow* window = TopModal()) window->ShowProgress(done, total);
 }
 
+void QtHost::RunStateChanged(bool running) {
+  if (running) {
+    DialogWindow* window = TopModal();
+    if (!window) return;
+    runFilter_ = std::make_unique<RunInputFilter>(window);
+    qApp->installEventFilter(runFilter_.get());
+    window->setCursor(Qt::BusyCursor);
+    return;
+  }
+  if (!runFilter_) return;
+  qApp->removeEventFilter(runFilter_.get());
+  QPointer<DialogWindow> window = runFilter_->Window();
+  const bool close = runFilter_->ClosePending();
+  runFilter_.reset();
+  if (!window) return;
+  window->unsetCursor();
+  if (!close) return;
+  // Closed once the handler that ran the run has returned to the loop.
+  QTimer::singleShot(0, window.data(), [this, window] { CloseWhenFree(window); });
+}
+
+void QtHost::CloseWhenFree(QPointer<DialogWindow> window) {
+  if (!window) return;
+  // Not under a box the handler still shows: after it.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal != window.data()) {
+    QTimer::singleShot(50, window.data(), [this, window] { CloseWhenFree(window); });
+    return;
+  }
+  window->close();
+}
+
 void QtHost::Repaint() {
   ++repaintDepth_;
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // In a run the input is taken now, through the run's filter, rather than kept for later.
+  QCoreApplication::processEvents(ui::RunActive() ? QEventLoop::AllEvents
+                                                  : QEventLoop::ExcludeUserInputEvents);
   --repaintDepth_;
 }
 

@@ -3,6 +3,7 @@
 // the wait cursor and the clipboard. A QApplication must exist for as long as the host does.
 
 #include <QPoint>
+#include <QPointer>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,6 +21,7 @@ class QWidget;
 namespace qthost {
 
 class DialogWindow;
+class RunInputFilter;
 
 class QtHost : public program::WindowedHost {
  public:
@@ -47,6 +49,9 @@ class QtHost : public program::WindowedHost {
   void RestoreCursor(ui::CursorToken token) override;
   // In the innermost modal dialog's window: its title and a bar over its largest list.
   void ShowProgress(std::uint32_t done, std::uint32_t total) override;
+  // While a long run holds the thread, the user's input to its window is dropped as
+  // ui::FilterRunInput says, and the window shows the busy cursor.
+  void RunStateChanged(bool running) override;
   bool OpenClipboard() override;
   void CloseClipboard() override;
   bool IsClipboardTextAvailable() const override;
@@ -57,7 +62,8 @@ class QtHost : public program::WindowedHost {
   int ShowMessageBox(QWidget* owner, std::string_view text, std::string_view caption,
                      unsigned type);
   int TrackMenu(QWidget* owner, std::span<const ui::MenuItem> items, const QPoint& screenPos);
-  // Paints what is pending while holding user input back.
+  // Paints what is pending. During a long run the user's input is taken and filtered (dropped,
+  // or Stop); otherwise it stays queued.
   void Repaint();
   bool Repainting() const { return repaintDepth_ > 0; }
   void ScreenshotFinished(bool written);
@@ -66,6 +72,7 @@ class QtHost : public program::WindowedHost {
 
  private:
   QWidget* BoxOwner() const;
+  void CloseWhenFree(QPointer<DialogWindow> window);
 
   std::vector<DialogWindow*> modal_;
   // Modeless windows nobody owns; they live as long as the host.
@@ -75,6 +82,7 @@ class QtHost : public program::WindowedHost {
   bool screenshotWritten_ = false;
   ui::CursorStack cursors_;  // the override cursors this host set
   int repaintDepth_ = 0;
+  std::unique_ptr<RunInputFilter> runFilter_;
   bool clipboardOpen_ = false;
 };
 

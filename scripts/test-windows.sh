@@ -24,7 +24,9 @@ export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="msco
 if [ "${1:-}" = "--in-display" ]; then
   status=0
   echo "== core tests under Wine"
-  timeout 900 "$wine" "$build/tests/core_tests.exe" || status=1
+  # The host tests also leave pictures of the progress strip there.
+  ZBK_SHOTS_DIR="Z:$PWD/$build/wine-window" \
+    timeout 900 "$wine" "$build/tests/core_tests.exe" || status=1
 
   echo "== zbk-utility.exe --version"
   version=$(timeout 120 "$wine" "$build/win32/zbk-utility.exe" --version | tr -d '\r')
@@ -70,6 +72,21 @@ print("zbk.exe --json:", len(objects), "objects")' "$build/wine-window/zbk.json"
       >"$build/wine-window/controls.txt" 2>"$build/wine-window/stderr.txt"; then
     echo "zbk-utility.exe failed:"; cat "$build/wine-window/stderr.txt"; status=1
   fi
+
+  # High DPI: Wine has one DPI for all its windows; the window at 150 % and 200 %.
+  for dpi in 144 192; do
+    echo "== zbk-utility.exe --screenshot at $dpi DPI"
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f \
+      >/dev/null 2>&1
+    "$wineserver" -w || true
+    if ! timeout 120 "$wine" "$build/win32/zbk-utility.exe" --simulate \
+        --screenshot "$build/wine-window/window-dpi$dpi.png" \
+        >/dev/null 2>"$build/wine-window/stderr-dpi$dpi.txt"; then
+      echo "zbk-utility.exe failed at $dpi DPI:"; cat "$build/wine-window/stderr-dpi$dpi.txt"
+      status=1
+    fi
+  done
+  "$wine" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
   "$wineserver" -w || true
   exit $status
 fi
@@ -86,7 +103,7 @@ rm -rf "$WINEPREFIX" "$build/wine-window"
 mkdir -p "$build/wine-window"
 timeout 300 "$wine" wineboot -i >/dev/null 2>&1
 "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-"$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+"$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 2560x1600 /f >/dev/null 2>&1
 "$wineserver" -w || true
 
 status=0
@@ -96,7 +113,7 @@ cmake --install "$build" --prefix "$PWD/$build/stage" >/dev/null
 for exe in zbk-utility.exe zbk.exe; do
   [ -f "$build/stage/bin/$exe" ] || { echo "the install has no bin/$exe"; status=1; }
 done
-xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --in-display || status=1
+xvfb-run -a -s "-screen 0 2560x1600x24" "$0" --in-display || status=1
 
 echo "== the window against the resource table"
 python3 - "$build/wine-window/controls.txt" "$build/wine-window/window.png" <<'EOF' || status=1

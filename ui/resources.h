@@ -69,6 +69,23 @@ struct ControlTemplate {
   std::span<const std::string_view> items = {};  // initial list entries of the resource data
 };
 
+// What a menu bar entry is: a command, a separator, or a place the host fills when the menu
+// opens.
+enum class MenuEntryKind {
+  kCommand,
+  kSeparator,
+};
+
+// One entry of a window's menu bar. Entries of one menu follow its first in the table; a menu
+// shows in the order its first entry comes. A command reaches the dialog as a click of its id.
+struct MenuEntry {
+  std::string_view menu;  // "&File": '&' marks the mnemonic
+  MenuEntryKind kind = MenuEntryKind::kCommand;
+  int command = 0;
+  std::string_view text;      // "&Verify PIC..."
+  std::string_view shortcut;  // "Ctrl+E", empty for none; see ui::ShortcutAllowed
+};
+
 struct DialogTemplate {
   int id = 0;
   std::string_view caption;
@@ -77,6 +94,9 @@ struct DialogTemplate {
   std::string_view fontName = "MS Shell Dlg";
   int pointSize = 8;
   std::span<const ControlTemplate> controls;  // in tab order
+  // A menu bar above the controls: the window grows by its height, the controls keep their
+  // rectangles in the client area.
+  std::span<const MenuEntry> menu = {};
 
   const ControlTemplate* FindControl(int controlId) const;
 };

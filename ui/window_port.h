@@ -211,6 +211,9 @@ class Host {
   // How far a long run has got: `done` of `total` steps. A total of 0 ends the run: nothing is
   // shown any more. Hosts without a place for it ignore it.
   virtual void ShowProgress(std::uint32_t done, std::uint32_t total) {}
+  // A long run (ui::LongRun) begins or ends: while it runs, the host drops the user's input to
+  // its windows as ui::FilterRunInput says, and shows that the window is busy.
+  virtual void RunStateChanged(bool running) {}
 
   // The clipboard, text only. Open before reading or writing; Close after.
   virtual bool OpenClipboard() = 0;

@@ -18,21 +18,15 @@ ProgressRange ProgressBarRange(std::uint32_t done, std::uint32_t total) {
   return {clamp(total), clamp(std::min(done, total))};
 }
 
-int LargestArea(std::span<const Rect> areas) {
-  int found = -1;
-  long long largest = 0;
-  for (std::size_t i = 0; i < areas.size(); ++i) {
-    const long long size = static_cast<long long>(areas[i].Width()) * areas[i].Height();
-    if (size > largest) {
-      largest = size;
-      found = static_cast<int>(i);
-    }
-  }
-  return found;
-}
-
-Rect ProgressBarPlace(const Rect& area, int height) {
-  return {area.left + 4, area.bottom - height - 4, area.right - 4, area.bottom - 4};
+ProgressStripPlace PlaceProgressStrip(const Rect& client, int height, int stopWidth, int gap) {
+  ProgressStripPlace p;
+  p.strip = {client.left, client.bottom, client.right, client.bottom + height};
+  const int top = p.strip.top + gap;
+  const int bottom = std::max(top, p.strip.bottom - gap);
+  const int stopLeft = std::max(p.strip.left + gap, p.strip.right - gap - stopWidth);
+  p.stop = {stopLeft, top, std::max(stopLeft, p.strip.right - gap), bottom};
+  p.bar = {p.strip.left + gap, top, std::max(p.strip.left + gap, stopLeft - gap), bottom};
+  return p;
 }
 
 std::optional<char32_t> ThroughHook(ControlHook* hook, char32_t ch, bool ctrl, bool shift) {
@@ -72,6 +66,52 @@ std::vector<MenuItem> TrimSeparators(std::span<const MenuItem> items) {
   }
   while (!out.empty() && out.back().separator) out.pop_back();
   return out;
+}
+
+std::optional<ShortcutKeys> ParseShortcut(std::string_view shortcut) {
+  ShortcutKeys keys;
+  for (;;) {
+    if (shortcut.starts_with("Ctrl+")) {
+      keys.ctrl = true;
+      shortcut.remove_prefix(5);
+    } else if (shortcut.starts_with("Shift+")) {
+      keys.shift = true;
+      shortcut.remove_prefix(6);
+    } else {
+      break;
+    }
+  }
+  const std::string_view key = shortcut;
+  // F1 to F12, with or without modifiers: no control takes them.
+  if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F' && key[1] >= '1' && key[1] <= '9') {
+    int n = key[1] - '0';
+    if (key.size() == 3) {
+      if (key[1] != '1' || key[2] < '0' || key[2] > '2') return std::nullopt;
+      n = 10 + (key[2] - '0');
+    }
+    keys.key = VK_F1 + n - 1;
+    return keys;
+  }
+  if (!keys.ctrl || key.size() != 1) return std::nullopt;
+  const char c = key[0];
+  if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return std::nullopt;
+  // The edit commands, with or without Shift (Ctrl+Shift+Z is redo in many edits).
+  constexpr std::string_view kEditKeys = "CXVZAY";
+  if (keys.shift ? c == 'Z' : kEditKeys.find(c) != std::string_view::npos) return std::nullopt;
+  keys.key = c;
+  return keys;
+}
+
+bool ShortcutAllowed(std::string_view shortcut) {
+  return ParseShortcut(shortcut).has_value();
+}
+
+std::vector<std::string_view> MenuNames(std::span<const MenuEntry> entries) {
+  std::vector<std::string_view> names;
+  for (const auto& e : entries) {
+    if (std::find(names.begin(), names.end(), e.menu) == names.end()) names.push_back(e.menu);
+  }
+  return names;
 }
 
 std::optional<int> FirstCommand(std::span<const MenuItem> items) {

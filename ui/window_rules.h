@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/resources.h"
 #include "ui/window_port.h"
 
 namespace ui {
@@ -78,11 +79,15 @@ struct ProgressRange {
 };
 ProgressRange ProgressBarRange(std::uint32_t done, std::uint32_t total);
 
-// The index of the largest of `areas` (the first of equals), or -1 when there is none with an
-// area: the bar goes over the bottom of the window's largest list, where the run's lines arrive.
-int LargestArea(std::span<const Rect> areas);
-// The bar of `height` over the bottom of `area`, inset from its edges.
-Rect ProgressBarPlace(const Rect& area, int height);
+// The progress strip: a band of `height` below the dialog's client area `client` (the window
+// grows by it while a run shows progress), so that it covers no control and no log line. The
+// Stop button of `stopWidth` sits at its right, the bar fills the rest; `gap` pixels around each.
+struct ProgressStripPlace {
+  Rect strip;
+  Rect bar;
+  Rect stop;
+};
+ProgressStripPlace PlaceProgressStrip(const Rect& client, int height, int stopWidth, int gap);
 
 // ---------------------------------------------------------------------------------------------
 // Typed characters
@@ -124,6 +129,25 @@ std::optional<EditSelection> NormaliseSelection(int start, int end, int length);
 
 // The items with separators only between items: none leading, trailing or doubled.
 std::vector<MenuItem> TrimSeparators(std::span<const MenuItem> items);
+// Whether a menu bar shortcut ("Ctrl+Shift+S", "F1") leaves every key a control needs alone: the
+// edit keys (Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+Z, Ctrl+A, Ctrl+Insert, Shift+Insert, Shift+Delete),
+// Enter, Escape, Tab, Space and the keys that move or type. A shortcut must have Ctrl or be a
+// function key.
+bool ShortcutAllowed(std::string_view shortcut);
+
+// A shortcut's keys: modifiers and the key code ('A'..'Z', '0'..'9', VK_F1 + n - 1).
+struct ShortcutKeys {
+  bool ctrl = false;
+  bool shift = false;
+  int key = 0;
+  friend bool operator==(const ShortcutKeys&, const ShortcutKeys&) = default;
+};
+// nullopt for a text that is not a shortcut ShortcutAllowed lets through.
+std::optional<ShortcutKeys> ParseShortcut(std::string_view shortcut);
+
+// The menus of a menu bar table, in the order their first entries come.
+std::vector<std::string_view> MenuNames(std::span<const MenuEntry> entries);
+
 // The first command of a menu (the program's About item in the system menu, which F1 asks for);
 // nullopt when it has none.
 std::optional<int> FirstCommand(std::span<const MenuItem> items);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "ui/long_run.h"
 #include "ui/window_rules.h"
 #include "win32/dialog_builder.h"
 #include "win32/text_convert.h"
@@ -47,6 +49,7 @@ DialogWindow::DialogWindow(Win32Host& host, ui::CDialog& dialog, const ui::Dialo
     : host_(host), dialog_(dialog), tmpl_(tmpl), mode_(mode) {}
 
 DialogWindow::~DialogWindow() {
+  if (accel_) DestroyAcceleratorTable(accel_);
   if (hwnd_) {
     // The dialog object may be gone by now: the window goes without telling it.
     detached_ = true;
@@ -166,10 +169,58 @@ BOOL DialogWindow::OnInitDialog(HWND hwnd) {
     }
   }
 
+  BuildMenuBar();
   CentreOnOwner();
   dialog_.AttachWindow(this);
   // TRUE: the dialog manager gives the focus to the first tab stop.
   return dialog_.OnInitDialog() ? TRUE : FALSE;
+}
+
+void DialogWindow::BuildMenuBar() {
+  if (tmpl_.menu.empty()) return;
+  HMENU bar = CreateMenu();
+  if (!bar) return;
+  std::vector<ACCEL> keys;
+  for (const std::string_view name : ui::MenuNames(tmpl_.menu)) {
+    HMENU popup = CreatePopupMenu();
+    for (const ui::MenuEntry& entry : tmpl_.menu) {
+      if (entry.menu != name) continue;
+      if (entry.kind == ui::MenuEntryKind::kSeparator) {
+        AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+        continue;
+      }
+      std::wstring text = Widen(entry.text);
+      if (!entry.shortcut.empty()) text += L"\t" + Widen(entry.shortcut);
+      AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(entry.command), text.c_str());
+      if (const auto parsed = ui::ParseShortcut(entry.shortcut)) {
+        ACCEL a{};
+        a.fVirt = static_cast<BYTE>(FVIRTKEY | (parsed->ctrl ? FCONTROL : 0) |
+                                    (parsed->shift ? FSHIFT : 0));
+        a.key = static_cast<WORD>(parsed->key);
+        a.cmd = static_cast<WORD>(entry.command);
+        keys.push_back(a);
+      }
+    }
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), Widen(name).c_str());
+  }
+  // The controls keep their rectangles: the window grows by what the menu takes of the client.
+  RECT before{}, after{}, window{};
+  GetClientRect(hwnd_, &before);
+  SetMenu(hwnd_, bar);
+  GetClientRect(hwnd_, &after);
+  ::GetWindowRect(hwnd_, &window);
+  const int grow = (before.bottom - before.top) - (after.bottom - after.top);
+  if (grow > 0) {
+    SetWindowPos(hwnd_, nullptr, 0, 0, window.right - window.left,
+                 window.bottom - window.top + grow, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (!keys.empty()) accel_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+}
+
+void DialogWindow::RunEnded() {
+  if (!hwnd_ || !std::exchange(closeAfterRun_, false)) return;
+  // After the handler has returned to the loop.
+  PostMessageW(hwnd_, kCloseAfterRunMessage, 0, 0);
 }
 
 void DialogWindow::CentreOnOwner() {
@@ -200,12 +251,46 @@ INT_PTR DialogWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_COMMAND:
       OnCommandMessage(wParam, lParam);
       return TRUE;
+    case kCloseAfterRunMessage:
+      // Not under a box the handler still shows: after it.
+      if (!IsWindowEnabled(hwnd_)) {
+        ::SetTimer(hwnd_, kCloseTimerId, 50, nullptr);
+      } else {
+        Command(IDCANCEL, Notification::Clicked);
+      }
+      return TRUE;
     case WM_TIMER:
+      if (wParam == kCloseTimerId) {
+        ::KillTimer(hwnd_, kCloseTimerId);
+        PostMessageW(hwnd_, kCloseAfterRunMessage, 0, 0);
+        return TRUE;
+      }
+      // A long run that lets paints through does not get ticks in the middle of it.
+      if (ui::RunActive()) return TRUE;
       Send({ui::MsgKind::Timer, 0, Notification::Clicked, static_cast<unsigned>(wParam)});
       return TRUE;
     case WM_SYSCOMMAND: {
       const unsigned command = static_cast<unsigned>(wParam) & 0xFFF0;
       if (noClose_ && command == SC_CLOSE) return TRUE;
+      if (ui::RunActive()) {
+        const ui::InputKind kind =
+            command == SC_CLOSE ? ui::InputKind::kClose
+            : command == SC_MOVE || command == SC_MINIMIZE || command == SC_RESTORE
+                ? ui::InputKind::kNotInput
+                : ui::InputKind::kMenu;
+        switch (ui::FilterRunInput({kind})) {
+          case ui::InputDuringRun::kDeliver:
+            return FALSE;
+          case ui::InputDuringRun::kStopThenClose:
+            closeAfterRun_ = true;
+            [[fallthrough]];
+          case ui::InputDuringRun::kStop:
+            ui::RequestStop();
+            [[fallthrough]];
+          case ui::InputDuringRun::kDrop:
+            return TRUE;
+        }
+      }
       // The program hears the commands of the items it added; the rest are the system's.
       for (const auto& item : systemMenu_) {
         if (!item.separator && static_cast<unsigned>(item.id) == command) {
@@ -225,6 +310,12 @@ INT_PTR DialogWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_QUERYDRAGICON:
       return reinterpret_cast<INT_PTR>(host_.BigIcon());
     case WM_SETCURSOR:
+      // During a run the window shows it is busy; the Stop button keeps the arrow.
+      if (ui::RunActive() && !host_.WaitCursorShown() && reinterpret_cast<HWND>(wParam) != stop_) {
+        SetCursor(LoadCursorA(nullptr, IDC_APPSTARTING));
+        SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+      }
       if (host_.WaitCursorShown()) {
         SetCursor(LoadCursorA(nullptr, IDC_WAIT));
         SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);
@@ -273,39 +364,45 @@ void DialogWindow::ShowProgress(std::uint32_t done, std::uint32_t total) {
   if (ui::ProgressEnds(total)) {
     if (ProgressBar()) {
       ::ShowWindow(progress_, SW_HIDE);
+      ::ShowWindow(stop_, SW_HIDE);
+      SetWindowPos(hwnd_, nullptr, 0, 0, sizeBeforeProgress_.right - sizeBeforeProgress_.left,
+                   sizeBeforeProgress_.bottom - sizeBeforeProgress_.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       SetWindowTextW(hwnd_, titleBeforeProgress_.c_str());
     }
     return;
   }
   if (!ProgressBar()) {
-    const int length = GetWindowTextLengthW(hwnd_);
-    std::wstring title(static_cast<std::size_t>(length) + 1, L'\0');
-    title.resize(static_cast<std::size_t>(GetWindowTextW(hwnd_, title.data(), length + 1)));
-    titleBeforeProgress_ = title;
-    std::vector<ui::Rect> lists;
-    for (std::size_t i = 0; i < controls_.size() && i < tmpl_.controls.size(); ++i) {
-      if (tmpl_.controls[i].kind != ui::ControlKind::ListBox || !::IsWindowVisible(controls_[i])) {
-        continue;
-      }
-      RECT r{};
-      ::GetWindowRect(controls_[i], &r);
-      MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
-      lists.push_back({r.left, r.top, r.right, r.bottom});
-    }
-    RECT client{};
-    GetClientRect(hwnd_, &client);
-    const int largest = ui::LargestArea(lists);
-    const ui::Rect place = ui::ProgressBarPlace(
-        largest < 0 ? ui::Rect{client.left, client.top, client.right, client.bottom}
-                    : lists[static_cast<std::size_t>(largest)],
-        18);
+    titleBeforeProgress_ = WindowTextOf(hwnd_);
+    ::GetWindowRect(hwnd_, &sizeBeforeProgress_);
     if (!progress_) {
       progress_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 0, 0, 0, 0, hwnd_, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
+      stop_ =
+          CreateWindowExW(0, L"BUTTON", L"Stop", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
+                          hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStopButtonId)),
+                          GetModuleHandleW(nullptr), nullptr);
+      if (stop_) SendMessageW(stop_, WM_SETFONT, SendMessageW(hwnd_, WM_GETFONT, 0, 0), TRUE);
     }
-    if (!progress_) return;
-    SetWindowPos(progress_, HWND_TOP, place.left, place.top, place.Width(), place.Height(),
-                 SWP_SHOWWINDOW);
+    if (!progress_ || !stop_) return;
+    // The strip's sizes from the dialog's own units, so that it follows its DPI.
+    RECT units{0, 0, 4, 14};
+    MapDialogRect(hwnd_, &units);
+    const int gap = std::max(2, static_cast<int>(units.right) / 2);
+    const int height = static_cast<int>(units.bottom) + 2 * gap;
+    RECT stopUnits{0, 0, 50, 0};
+    MapDialogRect(hwnd_, &stopUnits);
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const ui::ProgressStripPlace place = ui::PlaceProgressStrip(
+        {client.left, client.top, client.right, client.bottom}, height, stopUnits.right, gap);
+    SetWindowPos(hwnd_, nullptr, 0, 0, sizeBeforeProgress_.right - sizeBeforeProgress_.left,
+                 sizeBeforeProgress_.bottom - sizeBeforeProgress_.top + height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(progress_, HWND_TOP, place.bar.left, place.bar.top, place.bar.Width(),
+                 place.bar.Height(), SWP_SHOWWINDOW);
+    SetWindowPos(stop_, HWND_TOP, place.stop.left, place.stop.top, place.stop.Width(),
+                 place.stop.Height(), SWP_SHOWWINDOW);
   }
   const ui::ProgressRange range = ui::ProgressBarRange(done, total);
   SendMessageW(progress_, PBM_SETRANGE32, 0, static_cast<LPARAM>(range.maximum));
@@ -317,7 +414,16 @@ void DialogWindow::ShowProgress(std::uint32_t done, std::uint32_t total) {
 void DialogWindow::OnCommandMessage(WPARAM wParam, LPARAM lParam) {
   const int id = static_cast<short>(LOWORD(wParam));
   const unsigned code = HIWORD(wParam);
+  if (id == kStopButtonId && reinterpret_cast<HWND>(lParam) == stop_) {
+    if (code == BN_CLICKED) ui::RequestStop();
+    return;
+  }
   if (lParam == 0) {
+    // Menu and accelerator commands wait for no run: dropped during one.
+    if (ui::RunActive() &&
+        ui::FilterRunInput({ui::InputKind::kMenu}) == ui::InputDuringRun::kDrop) {
+      return;
+    }
     // A menu item or an accelerator; the dialog manager's IDOK and IDCANCEL without a button.
     if (code == 0 || code == 1) Command(id, Notification::Clicked);
     return;

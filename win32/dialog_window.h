@@ -20,6 +20,11 @@ class Win32Host;
 
 // Messages of our own, posted to dialog windows.
 inline constexpr UINT kCaptureMessage = WM_APP + 1;
+// The window closes once the long run that held it has ended.
+inline constexpr UINT kCloseAfterRunMessage = WM_APP + 2;
+// The progress strip's Stop button; the timer that waits for a box to go before that close.
+inline constexpr int kStopButtonId = 0x7FF0;
+inline constexpr UINT_PTR kCloseTimerId = 0x7FF1;
 
 class DialogWindow : public ui::WindowPort {
  public:
@@ -100,13 +105,20 @@ class DialogWindow : public ui::WindowPort {
   void RepaintNow() override;
   void EndDialog(int result) override;
 
-  // A long run's progress, "done of total", in the title and in a progress bar over the bottom
-  // of the window's largest list (the log). A total of 0 takes both away.
+  // A long run's progress, "done of total", in the title and in a strip below the dialog's
+  // controls with a Stop button; the window grows by the strip while it shows, so it covers no
+  // control and no log line. A total of 0 takes both away and gives the window its size back.
   void ShowProgress(std::uint32_t done, std::uint32_t total);
-  // The bar while a run shows it, else null.
+  // The bar and the Stop button while a run shows them, else null.
   HWND ProgressBar() const {
     return progress_ && ::IsWindowVisible(progress_) ? progress_ : nullptr;
   }
+  HWND StopButton() const { return stop_ && ::IsWindowVisible(stop_) ? stop_ : nullptr; }
+  // A close asked for during a long run: the window closes once the run has ended.
+  void CloseAfterRun() { closeAfterRun_ = true; }
+  void RunEnded();
+  // The menu bar's shortcuts, null when the template has no menu.
+  HACCEL Accelerators() const { return accel_; }
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -117,6 +129,8 @@ class DialogWindow : public ui::WindowPort {
   BOOL OnInitDialog(HWND hwnd);
   void OnCommandMessage(WPARAM wParam, LPARAM lParam);
   void CentreOnOwner();
+  // The template's menu bar and its shortcuts; the window grows by the menu's height.
+  void BuildMenuBar();
   const ui::ControlTemplate* TemplateOf(int id) const;
   ui::ControlKind KindOf(int id) const;
   void Send(const ui::Message& message);
@@ -139,8 +153,12 @@ class DialogWindow : public ui::WindowPort {
   std::vector<UINT_PTR> timers_;
   std::vector<ui::MenuItem> systemMenu_;
   bool inHelp_ = false;      // the help the dialog gives is up
-  HWND progress_ = nullptr;  // a child, made at the first run
+  HWND progress_ = nullptr;  // children, made at the first run
+  HWND stop_ = nullptr;
+  RECT sizeBeforeProgress_{};
   std::wstring titleBeforeProgress_;
+  bool closeAfterRun_ = false;
+  HACCEL accel_ = nullptr;
 };
 
 // The popup menu of `items`, for TrackPopupMenu; the caller destroys it.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ui/long_run.h"
 #include "ui/resources.h"
 #include "win32/app_icon.h"
 #include "win32/dialog_window.h"
@@ -119,6 +120,10 @@ void Win32Host::RunLoop(DialogWindow& window) {
     }
     if (PreTranslate(msg)) continue;
     const HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    // The menu bar's shortcuts, once the focused control's hook has had its say.
+    if (DialogWindow* w = root ? WindowFor(root) : nullptr) {
+      if (w->Accelerators() && TranslateAcceleratorW(root, w->Accelerators(), &msg)) continue;
+    }
     if (IsDialogWindow(root) && IsDialogMessageW(root, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
@@ -181,12 +186,83 @@ void Win32Host::UnregisterHook(HWND control) {
   hooks_.erase(control);
 }
 
+namespace {
+
+// What a queued message is to a long run's input filter.
+ui::RunInput RunInputOf(const MSG& msg, HWND stop) {
+  ui::RunInput input;
+  const bool onStop = stop && msg.hwnd == stop;
+  switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      input.kind = ui::InputKind::kKey;
+      input.key = msg.message == WM_CHAR ? 0 : static_cast<int>(msg.wParam);
+      input.press = msg.message == WM_KEYDOWN;
+      input.onStopButton = onStop;
+      break;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+      // The caption and the frame's buttons stay the window system's; the menu bar does not.
+      input.kind = msg.wParam == HTMENU || msg.wParam == HTSYSMENU ? ui::InputKind::kMenu
+                                                                   : ui::InputKind::kNotInput;
+      break;
+    default:
+      if ((msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST &&
+           msg.message != WM_MOUSEMOVE) ||
+          msg.message == WM_CONTEXTMENU) {
+        input.kind = ui::InputKind::kPointer;
+        input.onStopButton = onStop;
+      }
+      break;
+  }
+  return input;
+}
+
+}  // namespace
+
 void Win32Host::Repaint() {
   MSG msg;
-  // Bounded: a window that never validates itself must not hold the command forever.
-  for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) {
-    DispatchMessageW(&msg);
+  if (!ui::RunActive()) {
+    // Bounded: a window that never validates itself must not hold the command forever.
+    for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) {
+      DispatchMessageW(&msg);
+    }
+    return;
   }
+  // The input is taken now and filtered, rather than kept for after the run.
+  for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    DialogWindow* window = msg.hwnd ? WindowFor(GetAncestor(msg.hwnd, GA_ROOT)) : nullptr;
+    const HWND stop = window ? window->StopButton() : nullptr;
+    switch (ui::FilterRunInput(RunInputOf(msg, stop))) {
+      case ui::InputDuringRun::kDeliver:
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        break;
+      case ui::InputDuringRun::kStopThenClose:
+        if (window) window->CloseAfterRun();
+        [[fallthrough]];
+      case ui::InputDuringRun::kStop:
+        ui::RequestStop();
+        break;
+      case ui::InputDuringRun::kDrop:
+        break;
+    }
+  }
+}
+
+void Win32Host::RunStateChanged(bool running) {
+  if (running) return;
+  for (DialogWindow* window : modal_) window->RunEnded();
+  for (const auto& window : modeless_) window->RunEnded();
 }
 
 void Win32Host::Capture(DialogWindow& window) {

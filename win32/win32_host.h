@@ -49,6 +49,7 @@ class Win32Host : public program::WindowedHost {
   void RestoreCursor(ui::CursorToken token) override;
   // In the innermost modal dialog's window: its title and a bar over its largest list.
   void ShowProgress(std::uint32_t done, std::uint32_t total) override;
+  void RunStateChanged(bool running) override;
   bool OpenClipboard() override;
   void CloseClipboard() override;
   bool IsClipboardTextAvailable() const override;
@@ -57,7 +58,8 @@ class Win32Host : public program::WindowedHost {
 
   // Shared by the windows.
   int ShowMessageBox(HWND owner, std::string_view text, std::string_view caption, unsigned type);
-  // Lets pending WM_PAINT messages through, and nothing else.
+  // Lets pending WM_PAINT messages through; during a long run also the user's input, filtered
+  // as ui::FilterRunInput says (dropped, or Stop).
   void Repaint();
   bool WaitCursorShown() const { return cursorStack_.Depth() > 0; }
   HICON BigIcon() const { return bigIcon_; }

@@ -1,6 +1,7 @@
 // "Cut Forward" and "Cut Back": "Cut repeat" cuts, each handed to the board once it reports
 // idle. Boards of generation 2 and 3 take one 'q' command a cut; the others a 'c' command and its
-// step data reports. The run holds the thread to its end; the window keeps painting meanwhile.
+// step data reports. The run holds the thread to its end; the window keeps painting meanwhile,
+// drops the user's input, and lets Stop end the run before its next cut.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "motion/cut_encoding.h"
 #include "motion/motion_reports.h"
 #include "params/parameter_tables.h"
+#include "ui/long_run.h"
 #include "ui/window_port.h"
 
 namespace app {
@@ -38,11 +40,11 @@ void LogAndRepaint(Chid_testDlg& dlg, std::string_view text) {
   Repaint(dlg);
 }
 
-enum class Wait { kIdle, kLinkClosed, kStillBusy };
+enum class Wait { kIdle, kLinkClosed, kStillBusy, kStopped };
 
 // Queries the status until the board reports a busy count of 0, logging every count. Ends
 // without idle when the link is closed (no status can arrive any more), or when the board has
-// stayed busy longer than any cut the panel can ask for.
+// stayed busy longer than any cut the panel can ask for, or when the user stops the run.
 Wait WaitUntilIdle(Chid_testDlg& dlg) {
   motion::EncodeStatusRequest(HidLink::outReport);
   HidLink::inReport[1] = 1;
@@ -51,6 +53,7 @@ Wait WaitUntilIdle(Chid_testDlg& dlg) {
   std::int64_t queries = 0;
   for (;;) {
     if (!HidLink::connected) return Wait::kLinkClosed;
+    if (ui::StopRequested()) return Wait::kStopped;
     HidLink::Exchange();
     // A failed exchange leaves the last count in the buffer, not the board's answer.
     if (!HidLink::connected) return Wait::kLinkClosed;
@@ -94,23 +97,13 @@ std::string QCutRefusal(motion::QCutResult result, std::uint64_t period) {
          std::to_string(HidLink::OutputLength()) + "-byte report";
 }
 
-// Several cuts make a long run: the host shows how many have gone out, and nothing once the run
-// is over, however it ends.
-class CutProgress {
- public:
-  explicit CutProgress(std::uint32_t cuts) : total_(cuts > 1 ? cuts : 0) { Show(0); }
-  ~CutProgress() {
-    if (total_ != 0) ui::CurrentHost().ShowProgress(0, 0);
-  }
-  CutProgress(const CutProgress&) = delete;
-  CutProgress& operator=(const CutProgress&) = delete;
-  void Show(std::uint32_t done) {
-    if (total_ != 0) ui::CurrentHost().ShowProgress(done, total_);
-  }
-
- private:
-  std::uint32_t total_;
-};
+// Where a stopped run ended. Stop sends nothing of its own: a cut the board has taken runs to
+// its end there.
+std::string StoppedLine(std::uint32_t sent, std::uint32_t cuts) {
+  if (sent == 0) return "Run stopped before the first cut";
+  return "Run stopped after " + std::to_string(sent) + " of " + std::to_string(cuts) +
+         " cuts: the last cut handed to the board runs to its end there";
+}
 
 void RunCuts(Chid_testDlg& dlg, CutDirection direction) {
   dlg.BeginCommand();
@@ -124,7 +117,10 @@ void RunCuts(Chid_testDlg& dlg, CutDirection direction) {
   // The time the last cut took to send; no cut, no time.
   std::int64_t lastUs = 0;
   const bool quickForm = params::IsLaterGeneration(dlg.m_nBoardGeneration);
-  CutProgress progress(dlg.m_nCutRepeat);
+  // Several cuts make a long run that shows how many have gone out; one cut shows no count.
+  ui::LongRun run;
+  const std::uint32_t counted = dlg.m_nCutRepeat > 1 ? dlg.m_nCutRepeat : 0;
+  run.Progress(0, counted);
   for (std::uint32_t cut = 0; cut < dlg.m_nCutRepeat; ++cut) {
     switch (WaitUntilIdle(dlg)) {
       case Wait::kIdle:
@@ -136,6 +132,10 @@ void RunCuts(Chid_testDlg& dlg, CutDirection direction) {
       case Wait::kStillBusy:
         LogAndRepaint(dlg, kNotIdleLine);
         dlg.SetOutcome(Outcome::kNotIdle);
+        return;
+      case Wait::kStopped:
+        LogAndRepaint(dlg, StoppedLine(cut, dlg.m_nCutRepeat));
+        dlg.SetOutcome(Outcome::kCancelled, kRunStopped);
         return;
     }
     if (quickForm) {
@@ -154,7 +154,7 @@ void RunCuts(Chid_testDlg& dlg, CutDirection direction) {
       motion::EncodeCutCommand(HidLink::outReport, dlg.m_nSteps);
       lastUs = dlg.Timed([&] { SendStepCut(dlg, direction); });
     }
-    progress.Show(cut + 1);
+    run.Progress(cut + 1, counted);
     Repaint(dlg);
   }
 

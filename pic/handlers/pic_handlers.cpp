@@ -15,6 +15,7 @@
 #include "pic/hex_fit.h"
 #include "pic/memory_map.h"
 #include "pic/pic_reports.h"
+#include "ui/long_run.h"
 #include "ui/resources.h"
 #include "ui/window_port.h"
 
@@ -39,13 +40,16 @@ int ShowBox(ui::WindowPort* window, const std::string& text, const std::string& 
   return window ? window->MessageBox(text, caption, type) : ui::IDCANCEL;
 }
 
-// Every record of the checked file, each header then its data, and the closing header. True
-// when the board accepted every record and heard the end of the program.
-bool StreamRecords(Chid_testDlg& dlg, pic::HexFileReader& reader, ui::Host& host) {
+enum class Streamed { kAccepted, kRejected, kStopped };
+
+// Every record of the checked file, each header then its data, and the closing header. Accepted
+// when the board accepted every record and heard the end of the program. A stop ends the run
+// after the report pair in flight, without the closing header: the PIC holds part of the file.
+Streamed StreamRecords(Chid_testDlg& dlg, pic::HexFileReader& reader, ui::LongRun& run) {
   const bool picRevA = dlg.m_checkPicRevA.GetCheck() != 0;
   const std::uint32_t total = reader.dataRecordCount();
   std::uint32_t done = 0;
-  host.ShowProgress(done, total);
+  run.Progress(done, total);
   for (;;) {
     std::uint32_t address = 0;
     std::span<const std::uint16_t> words;
@@ -53,7 +57,7 @@ bool StreamRecords(Chid_testDlg& dlg, pic::HexFileReader& reader, ui::Host& host
     pic::EncodeProgramHeader(HidLink::outReport, count, picRevA);
     const bool headerSent = HidLink::Send();
     // Without the closing header the board never learns that the program is complete.
-    if (count == 0) return headerSent;
+    if (count == 0) return headerSent ? Streamed::kAccepted : Streamed::kRejected;
 
     pic::EncodeProgramData(HidLink::outReport, static_cast<std::uint16_t>(address), words);
     // Only the board's status 0 accepts a record: a reply that never comes leaves this failure.
@@ -61,10 +65,15 @@ bool StreamRecords(Chid_testDlg& dlg, pic::HexFileReader& reader, ui::Host& host
     const std::int64_t us = dlg.Timed(HidLink::Exchange);
     const pic::ProgramReply reply = pic::DecodeProgramReply(HidLink::inReport);
     dlg.AppendLog(pic::FormatProgramLine(us, address, reply, count));
-    if (reply.status != 0) return false;
-    host.ShowProgress(++done, total);
-    // Paints go through between records; clicks wait until the run is over.
+    if (reply.status != 0) return Streamed::kRejected;
+    run.Progress(++done, total);
+    // Paints go through between records; the user's input is dropped, but for Stop.
     if (auto* window = dlg.GetWindow()) window->RepaintNow();
+    if (run.StopRequested() && done < total) {
+      dlg.AppendLog("Program PIC stopped after " + std::to_string(done) + " of " +
+                    std::to_string(total) + " records: the PIC holds part of the file");
+      return Streamed::kStopped;
+    }
   }
 }
 
@@ -138,13 +147,23 @@ void Chid_testDlg::OnBnClickedProgramPic() {
   ShowBox(GetWindow(), strings.LoadString(IDS_PRESS_RESET), caption, ui::MB_OK);
 
   const ui::CursorToken cursor = host.SetWaitCursor();
-  const bool accepted = StreamRecords(*this, reader, host);
-  host.ShowProgress(0, 0);
+  Streamed streamed;
+  {
+    ui::LongRun run;
+    streamed = StreamRecords(*this, reader, run);
+  }
   host.RestoreCursor(cursor);
+  reader.Close();
+  if (streamed == Streamed::kStopped) {
+    // The user asked for it and the log says where it ended: no box to dismiss.
+    SetOutcome(Outcome::kCancelled, kRunStopped);
+    EndLinkCommand();
+    return;
+  }
+  const bool accepted = streamed == Streamed::kAccepted;
   ShowBox(GetWindow(),
           strings.LoadString(accepted ? IDS_PROGRAMMATION_SUCCESSFUL : IDS_PROGRAMMATION_FAILURE),
           "PIC", ui::MB_OK);
-  reader.Close();
   if (!accepted) SetOutcome(Outcome::kFailed, kPicProgrammingFailed);
   EndLinkCommand();
 }

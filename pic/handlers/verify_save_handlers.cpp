@@ -1,6 +1,6 @@
 // Verify PIC and Save PIC: both read the PIC back with 'r' requests, four words at a time, after
 // the jumper and reset rules of Read PIC. Verify compares what it reads with a HEX file; Save
-// writes it to one. The dialog template has no buttons for them: the system menu offers them.
+// writes it to one. The dialog template has no buttons for them: the menus offer them.
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +18,7 @@
 #include "pic/memory_map.h"
 #include "pic/pic_memory.h"
 #include "pic/pic_reports.h"
+#include "ui/long_run.h"
 #include "ui/resources.h"
 #include "ui/window_port.h"
 
@@ -41,34 +42,49 @@ std::string NameOf(const std::string& chosen) {
   return name.empty() ? chosen : name;
 }
 
-// Runs the planned reads, keeping every word the replies carry. False when the link closed on
-// the way; `done` says how many reads had their reply.
-bool ReadWords(Chid_testDlg& dlg, std::span<const std::uint16_t> plan, pic::WordMap& words,
+enum class Read { kAll, kLinkClosed, kStopped };
+
+// Runs the planned reads, keeping every word the replies carry. Ends early when the link closes
+// or the user stops the run (after the read in flight); `done` says how many reads had their
+// reply. The progress goes with the run, however it ends.
+Read ReadWords(Chid_testDlg& dlg, std::span<const std::uint16_t> plan, pic::WordMap& words,
                std::size_t& done) {
   ui::Host& host = ui::CurrentHost();
   const ui::CursorToken cursor = host.SetWaitCursor();
   const auto total = static_cast<std::uint32_t>(plan.size());
   done = 0;
-  host.ShowProgress(0, total);
-  bool linked = true;
-  for (const std::uint16_t address : plan) {
-    pic::EncodeReadRequest(HidLink::outReport, address);
-    HidLink::Exchange();
-    if (!HidLink::connected) {
-      linked = false;
-      break;
-    }
-    const auto reply = pic::DecodeReadReply(HidLink::inReport);
-    for (std::uint32_t i = 0; i < reply.size(); ++i) words[address + i] = reply[i];
-    dlg.m_wPicNextAddr = pic::NextReadAddress(address);
-    host.ShowProgress(static_cast<std::uint32_t>(++done), total);
-    // Paints go through between reads; clicks wait until the run is over.
-    if (done % 16 == 0) {
-      if (auto* window = dlg.GetWindow()) window->RepaintNow();
+  Read result = Read::kAll;
+  {
+    ui::LongRun run;
+    run.Progress(0, total);
+    for (const std::uint16_t address : plan) {
+      pic::EncodeReadRequest(HidLink::outReport, address);
+      HidLink::Exchange();
+      if (!HidLink::connected) {
+        result = Read::kLinkClosed;
+        break;
+      }
+      const auto reply = pic::DecodeReadReply(HidLink::inReport);
+      for (std::uint32_t i = 0; i < reply.size(); ++i) words[address + i] = reply[i];
+      dlg.m_wPicNextAddr = pic::NextReadAddress(address);
+      run.Progress(static_cast<std::uint32_t>(++done), total);
+      // Paints go through between reads; the user's input is dropped, but for Stop.
+      if (done % 16 == 0) {
+        if (auto* window = dlg.GetWindow()) window->RepaintNow();
+      }
+      if (run.StopRequested() && done < plan.size()) {
+        result = Read::kStopped;
+        break;
+      }
     }
   }
   host.RestoreCursor(cursor);
-  return linked;
+  return result;
+}
+
+std::string Stopped(std::string_view what, std::size_t done, std::size_t total) {
+  return std::string(what) + " stopped after " + std::to_string(done) + " of " +
+         std::to_string(total) + " reads";
 }
 
 std::string LinkClosed(std::string_view what, std::size_t done, std::size_t total) {
@@ -132,7 +148,14 @@ void Chid_testDlg::OnVerifyPic() {
   if (!plan.empty()) PrepareReadFrom(plan.front());
   pic::WordMap read;
   std::size_t done = 0;
-  if (!ReadWords(*this, plan, read, done)) {
+  const Read outcome = ReadWords(*this, plan, read, done);
+  if (outcome == Read::kStopped) {
+    AppendLog(Stopped(kVerifyCaption, done, plan.size()) + ": nothing was compared");
+    SetOutcome(Outcome::kCancelled, kRunStopped);
+    EndLinkCommand();
+    return;
+  }
+  if (outcome == Read::kLinkClosed) {
     const std::string why = LinkClosed(kVerifyCaption, done, plan.size());
     AppendLog(why);
     Box(*this, why + ": nothing was compared.", kVerifyCaption, ui::MB_OK | ui::MB_ICONSTOP);
@@ -176,7 +199,14 @@ void Chid_testDlg::OnSavePic() {
   PrepareReadFrom(plan.front());
   pic::WordMap words;
   std::size_t done = 0;
-  if (!ReadWords(*this, plan, words, done)) {
+  const Read outcome = ReadWords(*this, plan, words, done);
+  if (outcome == Read::kStopped) {
+    AppendLog(Stopped(kSaveCaption, done, plan.size()) + "; nothing was written");
+    SetOutcome(Outcome::kCancelled, kRunStopped);
+    EndLinkCommand();
+    return;
+  }
+  if (outcome == Read::kLinkClosed) {
     const std::string why = LinkClosed(kSaveCaption, done, plan.size()) + "; nothing was written";
     AppendLog(why);
     Box(*this, why + ".", kSaveCaption, ui::MB_OK | ui::MB_ICONSTOP);

@@ -12,6 +12,7 @@
 #include "app/resource_ids.h"
 #include "params/parameter_tables.h"
 #include "ui/window_port.h"
+#include "ui/window_rules.h"
 
 using namespace app;
 using ui::ControlKind;
@@ -231,4 +232,20 @@ TEST(Resources, StringTable) {
   EXPECT_EQ(r.LoadString(109), "Put the QD5500 jump into normal position");
   EXPECT_EQ(r.LoadString(110), "Put the QD5500 jump into programmation position");
   EXPECT_EQ(r.LoadString(111), "");
+}
+
+TEST(MenuBar, EveryShortcutLeavesTheControlsKeysAloneAndIsUsedOnce) {
+  const auto& menu = app::MainDialogTemplate().menu;
+  ASSERT_FALSE(menu.empty());
+  std::set<std::string_view> shortcuts;
+  std::set<int> commands;
+  for (const auto& entry : menu) {
+    if (entry.kind == ui::MenuEntryKind::kSeparator) continue;
+    EXPECT_TRUE(commands.insert(entry.command).second) << entry.text;
+    if (entry.shortcut.empty()) continue;
+    EXPECT_TRUE(ui::ShortcutAllowed(entry.shortcut)) << entry.shortcut;
+    EXPECT_TRUE(shortcuts.insert(entry.shortcut).second) << entry.shortcut;
+  }
+  // The menus in the order the table gives them.
+  EXPECT_EQ(ui::MenuNames(menu), (std::vector<std::string_view>{"&File", "&Log", "&Help"}));
 }

@@ -3,16 +3,22 @@
 // Also the log as the real list shows it.
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +31,7 @@
 #include "qt/dialog_window.h"
 #include "qt/qt_host.h"
 #include "sim/sim_hid_platform.h"
+#include "ui/long_run.h"
 
 namespace {
 
@@ -52,6 +59,89 @@ class Answerer {
  private:
   QTimer poll_;
 };
+
+// A click as the window system queues it: pressed and released at the widget's centre, both
+// waiting in the event queue until someone lets input through.
+void QueueClick(QWidget* widget) {
+  const QPointF local = QRectF(widget->rect()).center();
+  const QPointF global = widget->mapToGlobal(local);
+  QCoreApplication::postEvent(
+      widget, new QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(
+      widget, new QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
+                              Qt::NoButton, Qt::NoModifier));
+}
+
+void QueueKey(QWidget* widget, Qt::Key key) {
+  QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+  QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+}
+
+// Saves `image` as NAME.png in ZBK_SHOTS_DIR when it is set.
+void SaveShot(const QImage& image, const char* name) {
+  const QByteArray dir = qgetenv("ZBK_SHOTS_DIR");
+  if (dir.isEmpty() || image.isNull()) return;
+  QVERIFY(image.save(QString::fromLocal8Bit(dir) + "/" + name + ".png", "PNG"));
+}
+
+QRect InWindow(QWidget* widget) {
+  return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+// The main window on a ZBK 2.1 simulated board, run modally; `drive` runs once it is up.
+struct MainWindow {
+  clk::VirtualClock clock;
+  sim::SimHidPlatform bus{clock};
+  qthost::QtHost host;
+  program::Session session{&host, &bus, &clock};
+  std::vector<std::vector<std::uint8_t>> sent;
+
+  MainWindow() {
+    bus.AddBoard("ZBK 2.1");
+    bus.SetTraceSink([this](const sim::TraceEntry& e) {
+      if (e.toBoard) sent.push_back(e.bytes);
+    });
+  }
+  int Count(std::uint8_t letter) const {
+    int n = 0;
+    for (const auto& r : sent) n += r.size() > 1 && r[1] == letter;
+    return n;
+  }
+  void Run(app::Chid_testDlg& dlg, const std::function<void(qthost::DialogWindow&)>& drive) {
+    QTimer::singleShot(50, [&] {
+      qthost::DialogWindow* window = host.TopModal();
+      QVERIFY(window);
+      drive(*window);
+      if (!window->EndRequested()) window->EndDialog(ui::IDCANCEL);
+    });
+    dlg.DoModal();
+  }
+};
+
+// What the window shows of a run at one moment.
+struct Seen {
+  bool strip = false;
+  bool stop = false;
+  bool overlapsControls = true;
+  QString text;
+  QString title;
+};
+
+Seen Look(qthost::DialogWindow& window) {
+  Seen seen;
+  seen.title = window.windowTitle();
+  QProgressBar* bar = window.ProgressBar();
+  QPushButton* stop = window.StopButton();
+  seen.strip = bar != nullptr;
+  seen.stop = stop != nullptr && stop->isVisible() && stop->isEnabled();
+  if (bar) {
+    seen.text = bar->text();
+    seen.overlapsControls = InWindow(bar).intersects(InWindow(window.Client())) ||
+                            (stop && InWindow(stop).intersects(InWindow(window.Client())));
+  }
+  return seen;
+}
 
 }  // namespace
 
@@ -128,6 +218,181 @@ class ProgressQtTest : public QObject {
     QCOMPARE(endTitle, QString("ZBK Utility V2.5"));
     const QByteArray path = qgetenv("ZBK_PROGRESS_SCREENSHOT");
     if (!path.isEmpty()) QVERIFY(shot.save(QString::fromLocal8Bit(path), "PNG"));
+  }
+
+  // A run of 20 cuts: the strip below the controls with its count and Stop; a click queued during
+  // the run is dropped; the strip goes with the run and the window gets its size back.
+  void cutRunDropsQueuedClicksAndEndsItsStrip() {
+    MainWindow m;
+    app::Chid_testDlg dlg;
+    Seen mid, after;
+    QSize before, during;
+    QStringList log;
+    bool clickedAfter = false;
+    int motorOnAfterRun = -1;
+    m.Run(dlg, [&](qthost::DialogWindow& window) {
+      before = window.size();
+      window.SetText(app::IDC_EDIT_CUT_REPEAT, "20");
+      int ticks = 0;
+      m.bus.SetTraceSink([&](const sim::TraceEntry& e) {
+        if (!e.toBoard) return;
+        m.sent.push_back(e.bytes);
+        if (e.bytes.size() < 2 || e.bytes[1] != 'q' || ++ticks != 5) return;
+        mid = Look(window);
+        during = window.size();
+        QueueClick(window.Control(app::IDC_BUTTON_MOTOR_ON));
+        SaveShot(window.grab().toImage(), "qt-cut-run");
+      });
+      qobject_cast<QPushButton*>(window.Control(app::IDC_BUTTON_CUT_FORWARD))->click();
+      after = Look(window);
+      motorOnAfterRun = m.Count('o');
+      // Whatever is still queued now runs: the click must not be among it.
+      QApplication::processEvents();
+      clickedAfter = m.Count('o') != motorOnAfterRun;
+      auto* list = qobject_cast<QListWidget*>(window.Control(app::IDC_LIST_LOG));
+      for (int i = 0; i < list->count(); ++i) log << list->item(i)->text();
+      QCOMPARE(window.size(), before);
+    });
+    QVERIFY(mid.strip);
+    QVERIFY(mid.stop);
+    QVERIFY(!mid.overlapsControls);
+    QCOMPARE(mid.text, QString("4 of 20"));  // as the fifth cut goes out
+    QVERIFY2(mid.title.endsWith("4 of 20"), qPrintable(mid.title));
+    QCOMPARE(during.width(), before.width());
+    QVERIFY(during.height() > before.height());
+    QVERIFY(!after.strip);
+    QCOMPARE(after.title, QString("ZBK Utility V2.5"));
+    QCOMPARE(motorOnAfterRun, 0);
+    QVERIFY(!clickedAfter);
+    QVERIFY(log.last().startsWith("Done: "));
+  }
+
+  // Stop on the strip and Escape end the run before its next cut; the dialog stays open.
+  void stopAndEscapeEndACutRun() {
+    struct Case {
+      const char* how;
+      bool escape;
+    };
+    for (const Case c : {Case{"Stop", false}, Case{"Escape", true}}) {
+      MainWindow m;
+      app::Chid_testDlg dlg;
+      Seen after;
+      QString last;
+      int cuts = 0;
+      bool ended = true;
+      m.Run(dlg, [&](qthost::DialogWindow& window) {
+        window.SetText(app::IDC_EDIT_CUT_REPEAT, "20");
+        int ticks = 0;
+        m.bus.SetTraceSink([&](const sim::TraceEntry& e) {
+          if (!e.toBoard) return;
+          m.sent.push_back(e.bytes);
+          if (e.bytes.size() < 2 || e.bytes[1] != 'q' || ++ticks != 3) return;
+          if (c.escape) {
+            QueueKey(window.focusWidget() ? window.focusWidget() : &window, Qt::Key_Escape);
+          } else {
+            QueueClick(window.StopButton());
+          }
+        });
+        qobject_cast<QPushButton*>(window.Control(app::IDC_BUTTON_CUT_FORWARD))->click();
+        QApplication::processEvents();
+        after = Look(window);
+        ended = window.EndRequested();
+        auto* list = qobject_cast<QListWidget*>(window.Control(app::IDC_LIST_LOG));
+        last = list->item(list->count() - 1)->text();
+        cuts = m.Count('q');
+      });
+      QVERIFY2(!ended, c.how);
+      QVERIFY2(!after.strip, c.how);
+      QCOMPARE(after.title, QString("ZBK Utility V2.5"));
+      QCOMPARE(cuts, 3);
+      QCOMPARE(last, QString("Run stopped after 3 of 20 cuts: the last cut handed to the board "
+                             "runs to its end there"));
+      QCOMPARE(m.Count('o'), 0);
+    }
+  }
+
+  // Closing the window during a run ends the run, then closes it.
+  void closeDuringARunEndsTheRunThenCloses() {
+    MainWindow m;
+    app::Chid_testDlg dlg;
+    QString last;
+    m.Run(dlg, [&](qthost::DialogWindow& window) {
+      window.SetText(app::IDC_EDIT_CUT_REPEAT, "20");
+      int ticks = 0;
+      m.bus.SetTraceSink([&](const sim::TraceEntry& e) {
+        if (!e.toBoard) return;
+        m.sent.push_back(e.bytes);
+        if (e.bytes.size() > 1 && e.bytes[1] == 'q' && ++ticks == 2) {
+          QCoreApplication::postEvent(&window, new QCloseEvent);
+        }
+      });
+      qobject_cast<QPushButton*>(window.Control(app::IDC_BUTTON_CUT_FORWARD))->click();
+      auto* list = qobject_cast<QListWidget*>(window.Control(app::IDC_LIST_LOG));
+      last = list->item(list->count() - 1)->text();
+      QVERIFY(!window.EndRequested());  // not during the handler
+      QTRY_VERIFY(window.EndRequested());
+    });
+    QCOMPARE(m.Count('q'), 2);
+    QVERIFY(last.startsWith("Run stopped after 2 of 20 cuts"));
+  }
+
+  // Verify PIC from the menu bar: the strip goes with the run, and the result line shows.
+  void verifyPicEndsItsProgress() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("blank.hex");
+    {
+      std::string text;
+      for (int i = 0; i < 30; ++i) {
+        text += testkit::WordRecord(std::uint16_t(0x20 * i), std::vector<std::uint16_t>(8, 0x3FFF));
+        text += "\n";
+      }
+      text += testkit::kEndRecord + "\n";
+      QFile f(file);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(text.data(), qint64(text.size()));
+    }
+    MainWindow m;
+    app::Chid_testDlg dlg;
+    Seen after;
+    QString last;
+    QStringList menus;
+    // Also the jumper box when the window goes.
+    Answerer answerer(file);
+    m.Run(dlg, [&](qthost::DialogWindow& window) {
+      QVERIFY(window.MenuBar());
+      QAction* verify = nullptr;
+      for (QAction* top : window.MenuBar()->actions()) {
+        menus << top->text();
+        if (!top->menu()) continue;
+        for (QAction* a : top->menu()->actions()) {
+          if (a->text() == "&Verify PIC...") verify = a;
+        }
+      }
+      QVERIFY(verify);
+      verify->trigger();
+      after = Look(window);
+      auto* list = qobject_cast<QListWidget*>(window.Control(app::IDC_LIST_LOG));
+      last = list->item(list->count() - 1)->text();
+      SaveShot(window.grab().toImage(), "qt-after-verify");
+
+      // The File menu opened, drawn over the window where it opens.
+      QMenu* fileMenu = window.MenuBar()->actions().first()->menu();
+      const QPoint at =
+          window.MenuBar()->actionGeometry(window.MenuBar()->actions().first()).bottomLeft();
+      window.MenuBar()->setActiveAction(window.MenuBar()->actions().first());
+      QApplication::processEvents();
+      QImage shot = window.grab().toImage();
+      if (fileMenu->isVisible()) {
+        QPainter painter(&shot);
+        painter.drawImage(window.MenuBar()->mapTo(&window, at), fileMenu->grab().toImage());
+      }
+      SaveShot(shot, "qt-menu-file");
+      fileMenu->hide();
+    });
+    QCOMPARE(menus, (QStringList{"&File", "&Log", "&Help"}));
+    QVERIFY(!after.strip);
+    QCOMPARE(after.title, QString("ZBK Utility V2.5"));
+    QCOMPARE(last, QString("Verify PIC: all 240 words equal"));
   }
 
   // Many more lines than the log shows: the newest one is always in view, and nothing is left

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -217,7 +218,12 @@ class QtHostTest : public QObject {
         (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
     const int by = fm.height();
     auto px = [](int du, int base, int div) { return (du * base + div / 2) / div; };
-    QCOMPARE(o.window->size(), QSize(px(587, bx, 4), px(310, by, 8)));
+    // The controls' area keeps the template's size; the window grows by the menu bar above it.
+    QCOMPARE(o.window->Client()->size(), QSize(px(587, bx, 4), px(310, by, 8)));
+    QVERIFY(o.window->MenuBar() != nullptr);
+    QCOMPARE(o.window->Client()->pos(), QPoint(0, o.window->MenuBar()->height()));
+    QCOMPARE(o.window->size(),
+             QSize(px(587, bx, 4), px(310, by, 8) + o.window->MenuBar()->height()));
 
     for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
       const auto& c = tmpl.controls[i];
@@ -656,7 +662,7 @@ class QtHostTest : public QObject {
       QTest::keyClick(menu, Qt::Key_Return);
     });
     const QPoint background(o.window->width() - 4, o.window->height() - 4);
-    QVERIFY(o.window->childAt(background) == nullptr);
+    QVERIFY(o.window->childAt(background) == o.window->Client());
     QContextMenuEvent onBackground(QContextMenuEvent::Mouse, background,
                                    o.window->mapToGlobal(background));
     QApplication::sendEvent(o.window.get(), &onBackground);

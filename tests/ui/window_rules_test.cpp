@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "ui/long_run.h"
 
 namespace {
 
@@ -97,26 +101,86 @@ TEST(WindowRules, ProgressTexts) {
   EXPECT_TRUE(ui::ProgressEnds(0));
 }
 
-TEST(WindowRules, ProgressBarOverTheLargestList) {
+bool Overlap(const ui::Rect& a, const ui::Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+TEST(WindowRules, ProgressStripBelowTheDialogHidesNothing) {
   struct Case {
-    std::vector<ui::Rect> areas;
-    int largest;
+    ui::Rect client;
+    int height, stopWidth, gap;
+    ui::Rect bar, stop;
   };
   const Case cases[] = {
-      {{}, -1},
-      {{{0, 0, 0, 10}}, -1},  // no area
-      {{{0, 0, 10, 10}}, 0},
-      {{{0, 0, 10, 10}, {0, 0, 20, 10}}, 1},
-      {{{0, 0, 20, 10}, {5, 5, 25, 15}}, 0},  // the first of equals
-      {{{0, 0, 100000, 100000}, {0, 0, 10, 10}}, 0},
+      {{0, 0, 400, 300}, 30, 80, 4, {4, 304, 312, 326}, {316, 304, 396, 326}},
+      {{10, 20, 210, 120}, 26, 60, 3, {13, 123, 144, 143}, {147, 123, 207, 143}},
+      // Narrower than the button: nothing turns inside out.
+      {{0, 0, 50, 10}, 20, 80, 4, {4, 14, 4, 26}, {4, 14, 46, 26}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ui::LargestArea(c.areas), c.largest);
+  for (const auto& c : cases) {
+    const ui::ProgressStripPlace p = ui::PlaceProgressStrip(c.client, c.height, c.stopWidth, c.gap);
+    EXPECT_EQ(p.strip.top, c.client.bottom);
+    EXPECT_EQ(p.strip.Height(), c.height);
+    EXPECT_FALSE(Overlap(p.strip, c.client));
+    EXPECT_FALSE(Overlap(p.bar, p.stop));
+    EXPECT_GE(p.bar.Width(), 0);
+    EXPECT_EQ(std::tuple(p.bar.left, p.bar.top, p.bar.right, p.bar.bottom),
+              std::tuple(c.bar.left, c.bar.top, c.bar.right, c.bar.bottom));
+    EXPECT_EQ(std::tuple(p.stop.left, p.stop.top, p.stop.right, p.stop.bottom),
+              std::tuple(c.stop.left, c.stop.top, c.stop.right, c.stop.bottom));
+  }
+}
 
-  const ui::Rect bar = ui::ProgressBarPlace({10, 20, 210, 120}, 18);
-  EXPECT_EQ(bar.left, 14);
-  EXPECT_EQ(bar.top, 98);
-  EXPECT_EQ(bar.right, 206);
-  EXPECT_EQ(bar.bottom, 116);
+TEST(WindowRules, ShortcutsLeaveTheControlsKeysAlone) {
+  struct Case {
+    const char* text;
+    std::optional<ui::ShortcutKeys> keys;
+  };
+  const Case cases[] = {
+      {"Ctrl+P", ui::ShortcutKeys{true, false, 'P'}},
+      {"Ctrl+Shift+C", ui::ShortcutKeys{true, true, 'C'}},  // Ctrl+C alone is the edit's
+      {"F1", ui::ShortcutKeys{false, false, ui::VK_F1}},
+      {"F12", ui::ShortcutKeys{false, false, ui::VK_F1 + 11}},
+      {"Ctrl+C", std::nullopt},
+      {"Ctrl+X", std::nullopt},
+      {"Ctrl+V", std::nullopt},
+      {"Ctrl+Z", std::nullopt},
+      {"Ctrl+Shift+Z", std::nullopt},
+      {"Ctrl+A", std::nullopt},
+      {"P", std::nullopt},  // typed text
+      {"Shift+P", std::nullopt},
+      {"Enter", std::nullopt},
+      {"Escape", std::nullopt},
+      {"F13", std::nullopt},
+      {"Ctrl+", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ui::ParseShortcut(c.text), c.keys) << c.text;
+    EXPECT_EQ(ui::ShortcutAllowed(c.text), c.keys.has_value()) << c.text;
+  }
+}
+
+TEST(WindowRules, InputDuringARun) {
+  using K = ui::InputKind;
+  using V = ui::InputDuringRun;
+  struct Case {
+    ui::RunInput input;
+    V verdict;
+  };
+  const Case cases[] = {
+      {{K::kNotInput}, V::kDeliver},
+      {{K::kPointer}, V::kDrop},                     // a click on Status: dropped, not queued
+      {{K::kPointer, 0, false, true}, V::kDeliver},  // the Stop button
+      {{K::kKey, 'A', true}, V::kDrop},
+      {{K::kKey, ui::VK_RETURN, true}, V::kDrop},
+      {{K::kKey, ui::VK_RETURN, true, true}, V::kDeliver},  // Enter on the focused Stop
+      {{K::kKey, ui::VK_ESCAPE, true}, V::kStop},
+      {{K::kKey, ui::VK_ESCAPE, false}, V::kDrop},  // its release does not stop twice
+      {{K::kClose}, V::kStopThenClose},
+      {{K::kMenu}, V::kDrop},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::FilterRunInput(c.input), c.verdict);
 }
 
 // A hook that swallows 'x', turns 'a' into 'A' and lets the rest through.

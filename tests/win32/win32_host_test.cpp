@@ -5,16 +5,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/chid_test_dlg.h"
 #include "app/resource_ids.h"
 #include "hidlink/hid_link.h"
+#include "ui/long_run.h"
 #include "win32/text_convert.h"
 #include "win32/win32_fixture.h"
 #include "win32/window_capture.h"
@@ -310,7 +313,7 @@ TEST_F(Win32HostTest, OnePressOfF1OpensOneAboutBox) {
 
 // What the window shows while Program PIC runs: "done of total" in its title and a bar over the
 // bottom of the log; nothing of it once the run is over.
-TEST_F(Win32HostTest, ProgressShowsInTheTitleAndInABarOverTheLog) {
+TEST_F(Win32HostTest, ProgressShowsInTheTitleAndInAStripBelowTheControls) {
   hidlink::HidLink::Attach(nullptr);
   hidlink::HidLink::Reset();
   app::Chid_testDlg dlg;
@@ -319,29 +322,126 @@ TEST_F(Win32HostTest, ProgressShowsInTheTitleAndInABarOverTheLog) {
   wchar_t title[128] = L"";
   GetWindowTextW(window.Hwnd(), title, 128);
   const std::wstring before = title;
+  RECT windowBefore{}, clientBefore{};
+  GetWindowRect(window.Hwnd(), &windowBefore);
+  GetClientRect(window.Hwnd(), &clientBefore);
   EXPECT_EQ(window.ProgressBar(), nullptr);
+  EXPECT_EQ(window.StopButton(), nullptr);
 
   window.ShowProgress(5, 12);
   const HWND bar = window.ProgressBar();
   ASSERT_NE(bar, nullptr);
+  ASSERT_NE(window.StopButton(), nullptr);
+  EXPECT_EQ(TextOf(window.StopButton()), "Stop");
   GetWindowTextW(window.Hwnd(), title, 128);
   EXPECT_EQ(std::wstring(title), before + L" \u2014 5 of 12");
   EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 5);
   EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 12);
-  RECT barRect{}, logRect{};
-  GetWindowRect(bar, &barRect);
-  GetWindowRect(window.Control(app::IDC_LIST_LOG), &logRect);
-  EXPECT_GE(barRect.left, logRect.left);
-  EXPECT_LE(barRect.right, logRect.right);
-  EXPECT_LE(barRect.bottom, logRect.bottom);
-  EXPECT_GT(barRect.top, (logRect.top + logRect.bottom) / 2);
+  // Below every control, in the room the window grew by: no log line is under it.
+  const RECT barRect = ClientRectOf(bar, window.Hwnd());
+  const RECT stopRect = ClientRectOf(window.StopButton(), window.Hwnd());
+  EXPECT_GE(barRect.top, clientBefore.bottom);
+  EXPECT_GE(stopRect.top, clientBefore.bottom);
+  EXPECT_LE(barRect.right, stopRect.left);
+  for (std::size_t i = 0; window.ControlAt(i); ++i) {
+    EXPECT_LE(ClientRectOf(window.ControlAt(i), window.Hwnd()).bottom, barRect.top) << i;
+  }
+  RECT windowDuring{};
+  GetWindowRect(window.Hwnd(), &windowDuring);
+  EXPECT_GT(windowDuring.bottom - windowDuring.top, windowBefore.bottom - windowBefore.top);
+
+  if (const char* dir = std::getenv("ZBK_SHOTS_DIR")) {
+    window.ShowWindow(true);
+    Pump();
+    EXPECT_TRUE(
+        win32host::WriteWindowPng(window.Hwnd(), std::string(dir) + "/win32-progress-strip.png"));
+  }
 
   window.ShowProgress(12, 12);
   EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 12);
   window.ShowProgress(0, 0);
   EXPECT_EQ(window.ProgressBar(), nullptr);
+  EXPECT_EQ(window.StopButton(), nullptr);
   GetWindowTextW(window.Hwnd(), title, 128);
   EXPECT_EQ(std::wstring(title), before);
+  RECT windowAfter{};
+  GetWindowRect(window.Hwnd(), &windowAfter);
+  EXPECT_EQ(windowAfter.bottom - windowAfter.top, windowBefore.bottom - windowBefore.top);
+  window.Destroy();
+}
+
+TEST_F(Win32HostTest, MenuBarAboveTheControlsAndTheWindowGrowsByIt) {
+  hidlink::HidLink::Attach(nullptr);
+  hidlink::HidLink::Reset();
+  app::Chid_testDlg dlg;
+  ASSERT_TRUE(host_->CreateModeless(dlg, nullptr));
+  auto& window = WindowOf(dlg);
+  const HMENU bar = GetMenu(window.Hwnd());
+  ASSERT_NE(bar, nullptr);
+  std::vector<std::string> menus;
+  for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+    wchar_t text[64] = L"";
+    GetMenuStringW(bar, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+    menus.push_back(win32host::Narrow(text));
+  }
+  EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Log", "&Help"}));
+  // The client area keeps the template's size in dialog units.
+  RECT client{}, units{0, 0, 587, 310};
+  GetClientRect(window.Hwnd(), &client);
+  MapDialogRect(window.Hwnd(), &units);
+  EXPECT_EQ(client.right, units.right);
+  EXPECT_EQ(client.bottom, units.bottom);
+  EXPECT_NE(window.Accelerators(), nullptr);
+  window.Destroy();
+}
+
+TEST_F(Win32HostTest, DuringALongRunQueuedInputIsDroppedAndStopAndEscapeStop) {
+  SmallDialog d;
+  ASSERT_TRUE(host_->CreateModeless(d, nullptr));
+  auto& window = WindowOf(d);
+  window.ShowWindow(true);
+  Pump();
+  d.heard.clear();
+  // Clicks of the button; focus notifications (Stop takes the focus when clicked) are no input
+  // that ran.
+  auto commands = [&] {
+    return std::count_if(d.heard.begin(), d.heard.end(), [](const auto& m) {
+      return m.kind == ui::MsgKind::Command && m.id == kButton &&
+             m.code == ui::Notification::Clicked;
+    });
+  };
+  const HWND button = window.Control(kButton);
+  {
+    ui::LongRun run;
+    window.ShowProgress(1, 3);  // the host shows a run's count in its modal window
+    // A click and a key made during the run, queued as the system queues them.
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    PostMessageW(button, WM_KEYDOWN, VK_SPACE, 0);
+    PostMessageW(button, WM_KEYUP, VK_SPACE, 0);
+    window.RepaintNow();
+    EXPECT_FALSE(ui::StopRequested());
+
+    ASSERT_NE(window.StopButton(), nullptr);
+    PostMessageW(window.StopButton(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    PostMessageW(window.StopButton(), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    window.RepaintNow();
+    EXPECT_TRUE(ui::StopRequested()) << "Stop on the strip";
+    window.ShowProgress(0, 0);
+  }
+  EXPECT_EQ(window.StopButton(), nullptr);
+  Pump();
+  EXPECT_EQ(commands(), 0) << "nothing queued during the run runs after it";
+  {
+    ui::LongRun run;
+    EXPECT_FALSE(ui::StopRequested());
+    PostMessageW(button, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageW(button, WM_KEYUP, VK_ESCAPE, 0);
+    window.RepaintNow();
+    EXPECT_TRUE(ui::StopRequested()) << "Escape";
+  }
+  Pump();
+  EXPECT_EQ(commands(), 0) << "the Escape that stopped the run is not also Cancel";
   window.Destroy();
 }
 
