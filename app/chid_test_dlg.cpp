@@ -102,6 +102,13 @@ bool Chid_testDlg::OnInitDialog() {
                                  GetResources().LoadString(IDS_VERIFY_PIC));
     window->AppendSystemMenuItem(static_cast<int>(IDM_SAVE_PIC),
                                  GetResources().LoadString(IDS_SAVE_PIC));
+    window->AppendSystemMenuSeparator();
+    window->AppendSystemMenuItem(static_cast<int>(IDM_WIRING),
+                                 GetResources().LoadString(IDS_WIRING));
+    window->AppendSystemMenuItem(static_cast<int>(IDM_SAVE_PARAMS),
+                                 GetResources().LoadString(IDS_SAVE_PARAMS));
+    window->AppendSystemMenuItem(static_cast<int>(IDM_LOAD_PARAMS),
+                                 GetResources().LoadString(IDS_LOAD_PARAMS));
   }
   // The hosts give every window of the program the application icon themselves.
 
@@ -162,6 +169,15 @@ void Chid_testDlg::OnSysCommand(unsigned nID) {
       break;
     case IDM_SAVE_PIC:
       OnSavePic();
+      break;
+    case IDM_WIRING:
+      OnShowWiring();
+      break;
+    case IDM_SAVE_PARAMS:
+      OnSaveParams();
+      break;
+    case IDM_LOAD_PARAMS:
+      OnLoadParams();
       break;
     default:
       break;

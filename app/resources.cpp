@@ -167,6 +167,9 @@ const ui::StringEntry kStrings[] = {
     {IDS_JUMP_PROGRAMMATION, "Put the QD5500 jump into programmation position"},
     {IDS_VERIFY_PIC, "Verify PIC..."},
     {IDS_SAVE_PIC, "Save PIC to file..."},
+    {IDS_WIRING, "Wiring and timing..."},
+    {IDS_SAVE_PARAMS, "Save parameters..."},
+    {IDS_LOAD_PARAMS, "Load parameters..."},
 };
 
 const ui::Resources kResources{"zbk-utility", kDialogs, kStrings};
