@@ -238,9 +238,10 @@ void DrawConnector(Canvas& c, const Wiring& w) {
   key(kGround, "ground");
   key(kConflict, "two signals on one pin");
   if (w.generation1Sets) {
-    c.Text(kWidth - 40, ky,
-           "Generation 1, fixed sets: Step on pins 3, 5, 7, 9 (odd bits), Dir on 2, 4, 6, 8",
-           kMuted, 12, false, TextAlign::kRight, 520);
+    c.Text(40, ky + 24,
+           "Generation 1, fixed sets: Step only on pins 3, 5, 7, 9 (odd bits), Dir only on pins 2, "
+           "4, 6, 8 (even bits)",
+           kInk, 13, true, TextAlign::kLeft, kWidth - 80);
   }
 }
 
@@ -391,7 +392,7 @@ Drawing DrawWiring(const PanelSnapshot& panel, const std::string& boardText) {
 
   const Wiring w = WiringOf(panel);
   DrawConnector(c, w);
-  int top = kRowBottom + 130;
+  int top = kRowBottom + 130 + (w.generation1Sets ? 24 : 0);
   for (int pin : w.conflictPins) {
     c.Rect(40, top - 15, kWidth - 80, 30, kConflict, 2, true, kBadBack, 6);
     c.Text(56, top, "Conflict: " + ConflictText(w, pin), kConflict, 14, true, TextAlign::kLeft,

@@ -89,7 +89,9 @@ class WiringQtTest : public QObject {
   void generationOneShowsItsFixedSets() {
     const Seen seen = Run("ZBK V1.0", -1, "qt-generation1.png");
     QVERIFY(seen.opened);
-    QVERIFY(Says(seen.after, "Generation 1, fixed sets"));
+    QVERIFY(Says(seen.after,
+                 "Generation 1, fixed sets: Step only on pins 3, 5, 7, 9 (odd bits), Dir only on "
+                 "pins 2, 4, 6, 8 (even bits)"));
     QVERIFY(Says(seen.after, "Motor ON, active high"));
   }
 
