@@ -81,6 +81,9 @@ const MessageMap<Chid_testDlg>& Chid_testDlg::GetMessageMap() {
         .OnClicked(IDM_VERIFY_PIC, &Chid_testDlg::OnVerifyPic)
         .OnClicked(IDM_SAVE_PIC, &Chid_testDlg::OnSavePic)
         .OnClicked(IDM_CHECK_HEX, &Chid_testDlg::OnCheckHexFile)
+        .OnClicked(IDM_WIRING, &Chid_testDlg::OnShowWiring)
+        .OnClicked(IDM_SAVE_PARAMS, &Chid_testDlg::OnSaveParams)
+        .OnClicked(IDM_LOAD_PARAMS, &Chid_testDlg::OnLoadParams)
         .OnClicked(IDM_LOG_COPY, &Chid_testDlg::OnLogCopy)
         .OnClicked(IDM_LOG_SAVE, &Chid_testDlg::OnLogSave)
         .OnClicked(IDM_LOG_CLEAR, &Chid_testDlg::OnLogClear)
@@ -109,6 +112,13 @@ bool Chid_testDlg::OnInitDialog() {
                                  GetResources().LoadString(IDS_VERIFY_PIC));
     window->AppendSystemMenuItem(static_cast<int>(IDM_SAVE_PIC),
                                  GetResources().LoadString(IDS_SAVE_PIC));
+    window->AppendSystemMenuSeparator();
+    window->AppendSystemMenuItem(static_cast<int>(IDM_WIRING),
+                                 GetResources().LoadString(IDS_WIRING));
+    window->AppendSystemMenuItem(static_cast<int>(IDM_SAVE_PARAMS),
+                                 GetResources().LoadString(IDS_SAVE_PARAMS));
+    window->AppendSystemMenuItem(static_cast<int>(IDM_LOAD_PARAMS),
+                                 GetResources().LoadString(IDS_LOAD_PARAMS));
   }
   // The hosts give every window of the program the application icon themselves.
 
@@ -167,6 +177,15 @@ void Chid_testDlg::OnSysCommand(unsigned nID) {
       break;
     case IDM_SAVE_PIC:
       OnSavePic();
+      break;
+    case IDM_WIRING:
+      OnShowWiring();
+      break;
+    case IDM_SAVE_PARAMS:
+      OnSaveParams();
+      break;
+    case IDM_LOAD_PARAMS:
+      OnLoadParams();
       break;
     default:
       break;

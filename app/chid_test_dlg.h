@@ -5,11 +5,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/command_outcome.h"
 #include "hexedit/control/hex_edit.h"
+#include "params/parameter_file.h"
 #include "params/parameter_tables.h"
+#include "params/wiring.h"
+#include "params/wiring_drawing.h"
 #include "ui/controls.h"
 #include "ui/data_exchange.h"
 #include "ui/dialog.h"
@@ -83,6 +88,17 @@ class Chid_testDlg : public ui::CDialog {
   void UpdateParameterControls();
   void OnBnClickedConnect();
   void OnBnClickedProgram();
+  // The panel as the wiring window and `show wiring` read it: the lists, checks and edits as
+  // they show now, typed text included.
+  params::PanelSnapshot WiringSnapshot();
+  // The wiring and timing picture of the panel as it shows now, which every host paints.
+  params::Drawing WiringDrawing();
+  // The values a parameter file keeps, as the panel shows them.
+  params::PanelParameters PanelValues();
+  // Offered in the system menu: the wiring and timing window, and the parameter files.
+  void OnShowWiring();
+  void OnSaveParams();
+  void OnLoadParams();
 
   // Test panel.
   void OnBnClickedStatus();
@@ -117,6 +133,8 @@ class Chid_testDlg : public ui::CDialog {
   std::int32_t m_nBraxoMode = 0;
   std::int32_t m_nTimerChoice = 0;
   std::int32_t m_nBoardGeneration = params::kGenerationUnknown;
+  // The version text the board last answered, kept in parameter files.
+  std::string m_strBoardVersion;
   ui::CComboBox m_comboStep1;
   ui::CComboBox m_comboStep2;
   ui::CComboBox m_comboStep3;
@@ -154,8 +172,10 @@ class Chid_testDlg : public ui::CDialog {
   // Set once a Connect has run the enable rules; from then on presets keep them true.
   bool m_bRulesApplied = false;
 
-  // What the last command came to.
+  // What the last command came to, and the warnings it logged on its way (a pin given two
+  // signals), whatever its outcome.
   CommandOutcome m_outcome;
+  std::vector<std::string> m_warnings;
 
  private:
   // A tick that arrives while an earlier one still runs (its box or its Connect) does nothing.

@@ -37,5 +37,6 @@ inline constexpr std::string_view kPicDiffers = "the PIC differs from the file";
 inline constexpr std::string_view kNoSaveFileChosen = "no file to save to was chosen";
 inline constexpr std::string_view kSaveFailed = "the file could not be written";
 inline constexpr std::string_view kRunStopped = "the run was stopped";
+inline constexpr std::string_view kNoParamsFileChosen = "no parameter file was chosen";
 
 }  // namespace app

@@ -24,6 +24,10 @@ inline constexpr int IDS_JUMP_PROGRAMMATION = 110;
 // The PIC commands of the system menu.
 inline constexpr int IDS_VERIFY_PIC = 120;
 inline constexpr int IDS_SAVE_PIC = 121;
+// The wiring window and the parameter files, in the same menu.
+inline constexpr int IDS_WIRING = 122;
+inline constexpr int IDS_SAVE_PARAMS = 123;
+inline constexpr int IDS_LOAD_PARAMS = 124;
 
 inline constexpr int IDC_STATIC = -1;
 inline constexpr int IDC_CHECK_CONNECTED = 1002;
@@ -87,6 +91,10 @@ inline constexpr unsigned IDM_CHECK_HEX = 0x0040;
 inline constexpr unsigned IDM_LOG_COPY = 0x0050;
 inline constexpr unsigned IDM_LOG_SAVE = 0x0060;
 inline constexpr unsigned IDM_LOG_CLEAR = 0x0070;
+// The wiring and timing window and the parameter files.
+inline constexpr unsigned IDM_WIRING = 0x0080;
+inline constexpr unsigned IDM_SAVE_PARAMS = 0x0090;
+inline constexpr unsigned IDM_LOAD_PARAMS = 0x00A0;
 // The one window timer: polls for the board while the connect prompt waits.
 inline constexpr int kConnectTimerId = 1;
 inline constexpr unsigned kConnectTimerMs = 500;

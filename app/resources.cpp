@@ -146,6 +146,10 @@ const ui::MenuEntry kMainMenu[] = {
     {"&File", {}, IDM_CHECK_HEX, "&Check HEX file...", ""},
     {"&File", kSeparator},
     {"&File", {}, IDCANCEL, "E&xit", "Ctrl+Q"},
+    {"&Board", {}, IDM_WIRING, "&Wiring and timing...", "Ctrl+W"},
+    {"&Board", kSeparator},
+    {"&Board", {}, IDM_SAVE_PARAMS, "&Save parameters...", ""},
+    {"&Board", {}, IDM_LOAD_PARAMS, "&Load parameters...", ""},
     {"&Log", {}, IDM_LOG_COPY, "&Copy", "Ctrl+Shift+C"},
     {"&Log", {}, IDM_LOG_SAVE, "&Save log as...", "Ctrl+Shift+S"},
     {"&Log", {}, IDM_LOG_CLEAR, "C&lear", ""},
@@ -184,6 +188,9 @@ const ui::StringEntry kStrings[] = {
     {IDS_JUMP_PROGRAMMATION, "Put the QD5500 jump into programmation position"},
     {IDS_VERIFY_PIC, "Verify PIC..."},
     {IDS_SAVE_PIC, "Save PIC to file..."},
+    {IDS_WIRING, "Wiring and timing..."},
+    {IDS_SAVE_PARAMS, "Save parameters..."},
+    {IDS_LOAD_PARAMS, "Load parameters..."},
 };
 
 const ui::Resources kResources{"zbk-utility", kDialogs, kStrings};

@@ -72,6 +72,7 @@ void Chid_testDlg::ReportAccessRefusal() {
 
 void Chid_testDlg::BeginCommand() {
   m_outcome = {};
+  m_warnings.clear();
 }
 
 void Chid_testDlg::SetOutcome(Outcome kind, std::string_view reason) {

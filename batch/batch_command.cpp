@@ -58,7 +58,7 @@ struct VerbInfo {
   Takes takes;
 };
 
-constexpr std::array<VerbInfo, 16> kVerbs = {{
+constexpr std::array<VerbInfo, 19> kVerbs = {{
     {Verb::kConnect, "connect", Takes::kNothing},
     {Verb::kStatus, "status", Takes::kNothing},
     {Verb::kMotorOn, "motor-on", Takes::kNothing},
@@ -73,8 +73,11 @@ constexpr std::array<VerbInfo, 16> kVerbs = {{
     {Verb::kSavePic, "save-pic", Takes::kValue},
     {Verb::kPreset, "preset", Takes::kValue},
     {Verb::kSet, "set", Takes::kFieldAndValue},
-    {Verb::kShow, "show", Takes::kNothing},
+    {Verb::kShow, "show", Takes::kOptionalValue},
     {Verb::kWait, "wait", Takes::kValue},
+    {Verb::kSaveParams, "save-params", Takes::kValue},
+    {Verb::kLoadParams, "load-params", Takes::kValue},
+    {Verb::kDiffParams, "diff-params", Takes::kValue},
 }};
 
 char Lower(char c) {
@@ -329,6 +332,11 @@ std::string Parse(std::string_view text, Command& c) {
         if (c.verb == Verb::kVerifyPic) return "verify-pic needs the HEX file to compare with";
         if (c.verb == Verb::kSavePic) return "save-pic needs the HEX file to write";
         if (c.verb == Verb::kWait) return "wait needs a time in milliseconds";
+        if (c.verb == Verb::kSaveParams) return "save-params needs the parameter file to write";
+        if (c.verb == Verb::kLoadParams) return "load-params needs the parameter file to read";
+        if (c.verb == Verb::kDiffParams) {
+          return "diff-params needs the parameter file to compare with";
+        }
         std::vector<std::string_view> presets;
         for (const auto& row : params::Presets()) presets.push_back(row.entry);
         return "preset needs one of " + Join(presets);
@@ -357,6 +365,19 @@ std::string Parse(std::string_view text, Command& c) {
     case Verb::kSavePic:
       c.value = Unquoted(rest);
       if (c.value.empty()) return name + " needs a HEX file";
+      return {};
+    case Verb::kSaveParams:
+    case Verb::kLoadParams:
+    case Verb::kDiffParams:
+      c.value = Unquoted(rest);
+      if (c.value.empty()) return name + " needs a parameter file";
+      return {};
+    case Verb::kShow:
+      if (!SameNoCase(rest, "wiring")) {
+        return "show: " + base::Quoted(rest) +
+               " is not something to show; write show or show wiring";
+      }
+      c.value = "wiring";
       return {};
     case Verb::kWait: {
       const auto ms = Digits(rest);

@@ -20,7 +20,11 @@
 #include "batch/serial_file.h"
 #include "batch/terminal_text.h"
 #include "hidlink/hid_link.h"
+#include "params/handlers/parameter_file_io.h"
+#include "params/parameter_file.h"
 #include "params/parameter_tables.h"
+#include "params/wiring.h"
+#include "params/wiring_drawing.h"
 #include "pic/hex_file_reader.h"
 #include "pic/hex_file_writer.h"
 #include "pic/pic_reports.h"
@@ -271,6 +275,7 @@ int BatchRunner::Run(std::span<const Command> commands) {
     }
     // What a command does without a handler of its own (typing, a check box) comes to done.
     dlg.m_outcome = {};
+    dlg.m_warnings.clear();
     running_ = &c;
     report_.commands.push_back({});
     CommandReport& report = report_.commands.back();
@@ -316,7 +321,11 @@ int BatchRunner::Run(std::span<const Command> commands) {
 int BatchRunner::RunOne(const Command& c) {
   switch (c.verb) {
     case Verb::kShow:
-      Show();
+      if (c.value == "wiring") {
+        ShowWiring();
+      } else {
+        Show();
+      }
       return batch::kExitOk;
     case Verb::kWait:
       // Time passes as in the window: the connect prompt's timer ticks meanwhile.
@@ -352,6 +361,8 @@ int BatchRunner::NoBoard(const Command& c) {
 }
 
 int BatchRunner::Result(const Command& c) {
+  // The log has them on standard output; standard error keeps them beside the boxes.
+  for (const std::string& warning : dlg_->m_warnings) output_.err(std::string(kProgram) + warning);
   const app::CommandOutcome& outcome = dlg_->m_outcome;
   switch (outcome.kind) {
     case app::Outcome::kDone:
@@ -477,6 +488,16 @@ int BatchRunner::BoardCommand(const Command& c) {
       host_->QueueFileAnswer(c.value);
       w.SysCommand(app::IDM_SAVE_PIC);
       break;
+    case Verb::kSaveParams:
+      host_->QueueFileAnswer(c.value);
+      w.SysCommand(app::IDM_SAVE_PARAMS);
+      break;
+    case Verb::kLoadParams:
+      host_->QueueFileAnswer(c.value);
+      w.SysCommand(app::IDM_LOAD_PARAMS);
+      break;
+    case Verb::kDiffParams:
+      return DiffParams(c);
     default:
       break;
   }
@@ -750,44 +771,73 @@ void BatchRunner::RemoveMergedFiles() {
   std::filesystem::remove_all(base::PathFromUtf8(mergedFolder_), ignored);
   mergedFolder_.clear();
   merged_.clear();
-}
-
-namespace {
-
-// save-pic writes beside its file: the folder must be there, and the name must not be one.
-std::string CheckSaveTarget(const Command& c) {
-  const auto path = base::PathFromUtf8(c.value);
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return Place(c) + ": " + c.value + " is a folder";
-  const auto folder = path.parent_path();
-  if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
-    return Place(c) + ": there is no folder " + folder.string();
+  void BatchRunner::ShowWiring() {
+    output_.out("Board: " + params::BoardDescription(dlg_->m_nBoardGeneration,
+                                                     dlg_->m_bBoardPresent != 0,
+                                                     dlg_->m_strBoardVersion));
+    for (const std::string& line : params::WiringReport(dlg_->WiringSnapshot())) output_.out(line);
   }
-  return {};
-}
 
-}  // namespace
-
-std::string CheckFiles(std::span<const Command> commands) {
-  // A file that an earlier save-pic of the batch writes is there by the time it is read.
-  std::vector<std::string> saved;
-  for (const Command& c : commands) {
-    if (c.verb == Verb::kSavePic) {
-      if (const std::string bad = CheckSaveTarget(c); !bad.empty()) return bad;
-      saved.push_back(c.value);
-      continue;
+  int BatchRunner::DiffParams(const Command& c) {
+    const app::FileText text = app::ReadParameterFileText(c.value);
+    if (!text.ok) return Refuse(c, text.error);
+    const params::ParameterFileRead read = params::ReadParameterFile(text.text);
+    if (!read.file) {
+      return Refuse(c, c.value + ": " +
+                           (read.error.line > 0 ? std::to_string(read.error.line) + ": " : "") +
+                           read.error.reason);
     }
-    if (c.verb != Verb::kProgramPic && c.verb != Verb::kVerifyPic) continue;
-    if (std::find(saved.begin(), saved.end(), c.value) != saved.end()) continue;
-    // Only a regular file is opened here: a named pipe would lose its writer to this look.
-    base::FileCheck check;
-    if (base::OpenRegularFile(base::PathFromUtf8(c.value), check)) continue;
-    if (check.problem == base::FileProblem::kMissing) {
-      return Place(c) + ": there is no file " + c.value;
+    const auto differences = params::DiffParameters(read.file->values, dlg_->PanelValues());
+    for (const auto& d : differences) output_.out(params::DifferenceText(d));
+    if (differences.empty()) {
+      output_.out(c.value + ": the panel holds every value of the file");
+      return batch::kExitOk;
     }
-    return Place(c) + ": " + c.value + " " + base::Describe(check);
+    output_.err(std::string(kProgram) + Place(c) + ": " + std::to_string(differences.size()) +
+                (differences.size() == 1 ? " value differs" : " values differ"));
+    return batch::kExitFailure;
   }
-  return {};
-}
+
+  namespace {
+
+  // save-pic writes beside its file: the folder must be there, and the name must not be one.
+  std::string CheckSaveTarget(const Command& c) {
+    const auto path = base::PathFromUtf8(c.value);
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+      return Place(c) + ": " + c.value + " is a folder";
+    const auto folder = path.parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+      return Place(c) + ": there is no folder " + folder.string();
+    }
+    return {};
+  }
+
+  }  // namespace
+
+  std::string CheckFiles(std::span<const Command> commands) {
+    // A file that an earlier save-pic of the batch writes is there by the time it is read.
+    std::vector<std::string> saved;
+    for (const Command& c : commands) {
+      if (c.verb == Verb::kSavePic || c.verb == Verb::kSaveParams) {
+        if (const std::string bad = CheckSaveTarget(c); !bad.empty()) return bad;
+        saved.push_back(c.value);
+        continue;
+      }
+      if (c.verb != Verb::kProgramPic && c.verb != Verb::kVerifyPic &&
+          c.verb != Verb::kLoadParams && c.verb != Verb::kDiffParams) {
+        continue;
+      }
+      if (std::find(saved.begin(), saved.end(), c.value) != saved.end()) continue;
+      // Only a regular file is opened here: a named pipe would lose its writer to this look.
+      base::FileCheck check;
+      if (base::OpenRegularFile(base::PathFromUtf8(c.value), check)) continue;
+      if (check.problem == base::FileProblem::kMissing) {
+        return Place(c) + ": there is no file " + c.value;
+      }
+      return Place(c) + ": " + c.value + " " + base::Describe(check);
+    }
+    return {};
+  }
 
 }  // namespace batch

@@ -79,6 +79,8 @@ class BatchRunner {
   int Set(const Command& c);
   int Preset(const Command& c);
   void Show();
+  void ShowWiring();
+  int DiffParams(const Command& c);
   bool TypeInto(int id, const std::string& text);
   int Refuse(const Command& c, const std::string& why);
   int NoBoard(const Command& c);

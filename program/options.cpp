@@ -45,12 +45,12 @@ Match OptionValue(std::span<const std::string_view> args, std::size_t& i, std::s
   return Match::kNo;
 }
 
-constexpr std::array<std::string_view, 21> kOptionNames = {
+constexpr std::array<std::string_view, 22> kOptionNames = {
     "--help",        "--version",     "--simulate",        "--yes",          "--screenshot",
     "--batch",       "--batch-file",  "--trace",           "--wait-board",   "--list-devices",
     "--check-hex",   "--device",      "--simulate-boards", "--json",         "--progress",
     "--keep-eeprom", "--serial-file", "--serial-at",       "--serial-bytes", "--record",
-    "--loop"};
+    "--loop",        "--wiring-png"};
 
 // A number in decimal or 0x hexadecimal, at most `max`.
 bool ParseNumber(std::string_view text, std::uint32_t max, std::uint32_t& number) {
@@ -113,8 +113,8 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
       seen.push_back(name);
     }
     for (std::string_view option :
-         {"--screenshot", "--batch", "--batch-file", "--trace", "--wait-board", "--serial-file",
-          "--serial-at", "--serial-bytes", "--record"}) {
+         {"--screenshot", "--wiring-png", "--batch", "--batch-file", "--trace", "--wait-board",
+          "--serial-file", "--serial-at", "--serial-bytes", "--record"}) {
       std::size_t at = i;
       if (OptionValue(args, at, option, value) == Match::kOptionAsValue) {
         return refuse(std::string(option) + " needs a value, but " + value +
@@ -197,6 +197,11 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
         return refuse("--screenshot needs a file name");
       }
       o.screenshotPath = value;
+    } else if (const Match m = OptionValue(args, i, "--wiring-png", value); m != Match::kNo) {
+      if (m == Match::kMissingValue || value.empty()) {
+        return refuse("--wiring-png needs a file name");
+      }
+      o.wiringPngPath = value;
     } else if (const Match m = OptionValue(args, i, "--batch", value); m != Match::kNo) {
       if (m == Match::kMissingValue) return refuse("--batch needs the commands to run");
       o.batch = value;
@@ -236,6 +241,18 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
   if (alone > 0 && !o.BatchMode() && !o.screenshotPath.empty()) {
     return refuse("--screenshot needs the window: it cannot be used with " +
                   std::string(o.listDevices ? "--list-devices" : "--check-hex"));
+  }
+  if (!o.wiringPngPath.empty()) {
+    // The drawing is made by the window program: a batch has `show wiring` for the same facts.
+    if (alone > 0) {
+      return refuse("--wiring-png needs the window: it cannot be used with " +
+                    std::string(o.BatchMode()   ? "a batch (show wiring prints the same facts)"
+                                : o.listDevices ? "--list-devices"
+                                                : "--check-hex"));
+    }
+    if (!o.screenshotPath.empty()) {
+      return refuse("--wiring-png and --screenshot cannot be used together");
+    }
   }
   if (o.batch && !o.batchFile.empty()) {
     return refuse("--batch and --batch-file cannot be used together");
@@ -279,6 +296,7 @@ std::string HelpText(std::string_view programName) {
          "                       board that may not be opened, granted-late: one that may\n"
          "                       be opened 1.5 s after the start, as udev allows it\n"
          "  --screenshot FILE    save a picture of the main window to FILE (PNG) and exit\n"
+         "  --wiring-png FILE    save the wiring and timing drawing to FILE (PNG) and exit\n"
          "  --trace FILE         write every report sent to and received from the board to\n"
          "                       FILE, with the time in microseconds, in hexadecimal\n"
          "  --batch \"CMD; ...\"  run the dialog's commands without the window: log lines\n"
@@ -309,7 +327,8 @@ std::string HelpText(std::string_view programName) {
          "\n"
          "Batch commands: connect, status, motor-on, motor-off, cut-forward, cut-back,\n"
          "program-zbk, read-pic [ADDR], program-pic FILE, verify-pic FILE, save-pic FILE,\n"
-         "erase-pic, preset NAME, show, wait MS, set FIELD VALUE. Fields: steps, rate,\n"
+         "erase-pic, preset NAME, show, show wiring, save-params FILE, load-params FILE,\n"
+         "diff-params FILE, wait MS, set FIELD VALUE. Fields: steps, rate,\n"
          "motors, repeat, step-duration, dir-delay,\n"
          "braxo on|off, timer 10|20|50, step1..step4 and dir1..dir4 (a pin such as\n"
          "Pin5(D3) or 5), motor-on-pin Pin1|Pin17, active-high on|off, step-mode (Full step,\n"

@@ -29,6 +29,7 @@ struct ProgramOptions {
   std::string simulatedVersion;
   SimulatedAccess simulatedAccess = SimulatedAccess::kGranted;
   std::string screenshotPath;
+  std::string wiringPngPath;  // the wiring and timing drawing, after the start-up's Connect
   // Batch mode: the dialog's commands without the window, given on the command line (--batch,
   // commands separated by ';') or in a file (--batch-file, one command a line).
   std::optional<std::string> batch;

@@ -133,8 +133,10 @@ int RunWindowed(std::span<const std::string_view> args, WindowedHost& host) {
 
 int RunWindowed(const ProgramOptions& options, WindowedHost& host) {
   PrepareProcess();
-  if (const std::string clash = OutputOverInput(
-          {{"the trace file", options.tracePath}, {"the screenshot", options.screenshotPath}}, {});
+  if (const std::string clash = OutputOverInput({{"the trace file", options.tracePath},
+                                                 {"the screenshot", options.screenshotPath},
+                                                 {"the wiring drawing", options.wiringPngPath}},
+                                                {});
       !clash.empty()) {
     return BadUsage(clash);
   }
@@ -147,6 +149,7 @@ int RunWindowed(const ProgramOptions& options, WindowedHost& host) {
     }
   }
   if (!options.screenshotPath.empty()) host.SetScreenshotPath(options.screenshotPath);
+  if (!options.wiringPngPath.empty()) host.SetWiringPngPath(options.wiringPngPath);
 
   const auto platform = MakePlatform(options);
   {
@@ -158,6 +161,10 @@ int RunWindowed(const ProgramOptions& options, WindowedHost& host) {
   }
   if (!options.screenshotPath.empty() && !host.ScreenshotWritten()) {
     Complain("could not write " + options.screenshotPath);
+    return Checked(kExitFailure, trace.failure());
+  }
+  if (!options.wiringPngPath.empty() && !host.WiringPngWritten()) {
+    Complain("could not write " + options.wiringPngPath);
     return Checked(kExitFailure, trace.failure());
   }
   return Checked(kExitOk, trace.failure());
@@ -218,6 +225,8 @@ int RunBatch(const ProgramOptions& options, const batch::BatchOutput& givenOutpu
   for (const batch::Command& c : parsed.commands) {
     if (c.verb == batch::Verb::kProgramPic || c.verb == batch::Verb::kVerifyPic) {
       inputs.push_back({"the HEX file", c.value});
+    } else if (c.verb == batch::Verb::kLoadParams || c.verb == batch::Verb::kDiffParams) {
+      inputs.push_back({"the parameter file", c.value});
     }
   }
   if (const std::string clash =
@@ -235,7 +244,7 @@ int RunBatch(const ProgramOptions& options, const batch::BatchOutput& givenOutpu
                                    {"the record file", options.recordPath},
                                    {"the serial file", options.production.serialFile}};
   for (const batch::Command& c : parsed.commands) {
-    if (c.verb == batch::Verb::kSavePic) {
+    if (c.verb == batch::Verb::kSavePic || c.verb == batch::Verb::kSaveParams) {
       if (const std::string clash = OutputOverInput({{"the saved file", c.value}}, before);
           !clash.empty()) {
         return fail(c.where + ": " + clash + "; nothing was run");

@@ -12,6 +12,10 @@ class WindowedHost : public ui::Host {
   // The main window is saved as a PNG to `path` once it is shown, and then closed.
   virtual void SetScreenshotPath(std::string path) = 0;
   virtual bool ScreenshotWritten() const = 0;
+  // Once the main window has started (and connected), the wiring and timing drawing is saved as
+  // a PNG to `path`, and the window closes. A host that cannot draw it writes nothing.
+  virtual void SetWiringPngPath(std::string path) {}
+  virtual bool WiringPngWritten() const { return false; }
 };
 
 }  // namespace program

@@ -17,8 +17,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/chid_test_dlg.h"
+#include "app/resource_ids.h"
 #include "qt/app_icon.h"
 #include "qt/dialog_window.h"
+#include "qt/wiring_window.h"
 #include "ui/long_run.h"
 #include "ui/resources.h"
 
@@ -142,6 +145,25 @@ void QtHost::SetScreenshotPath(std::string path) {
   screenshotPending_ = !screenshotPath_.empty();
 }
 
+void QtHost::SetWiringPngPath(std::string path) {
+  wiringPngPath_ = std::move(path);
+  screenshotPending_ = !wiringPngPath_.empty();
+}
+
+bool QtHost::OpenCompanionWindow(int command, ui::CDialog& owner) {
+  auto* main = dynamic_cast<app::Chid_testDlg*>(&owner);
+  if (command != static_cast<int>(app::IDM_WIRING) || !main) return false;
+  if (!wiring_) wiring_ = new WiringWindow(*main, WindowOf(&owner));
+  wiring_->show();
+  wiring_->raise();
+  wiring_->activateWindow();
+  return true;
+}
+
+WiringWindow* QtHost::Wiring() const {
+  return wiring_.data();
+}
+
 void QtHost::ScreenshotFinished(bool written) {
   screenshotPending_ = false;
   screenshotWritten_ = written;
@@ -166,6 +188,14 @@ int QtHost::RunModal(ui::CDialog& dialog, ui::CDialog* owner) {
   if (dialog.OnInitDialog()) window->FocusFirstTabStop();
   if (!screenshotPath_.empty() && !window->EndRequested()) {
     window->ScreenshotWhenShown(QString::fromStdString(std::exchange(screenshotPath_, {})));
+  }
+  if (!wiringPngPath_.empty() && !window->EndRequested()) {
+    // After OnInitDialog: the start-up's Connect has filled the panel the drawing shows.
+    const QString path = QString::fromStdString(std::exchange(wiringPngPath_, {}));
+    auto* main = dynamic_cast<app::Chid_testDlg*>(&dialog);
+    wiringPngWritten_ = main && RenderDrawing(main->WiringDrawing()).save(path, "PNG");
+    screenshotPending_ = false;
+    window->EndDialog(ui::IDCANCEL);
   }
   const int result = window->RunModalLoop();
   window->TearDown();

@@ -22,6 +22,7 @@ namespace qthost {
 
 class DialogWindow;
 class RunInputFilter;
+class WiringWindow;
 
 class QtHost : public program::WindowedHost {
  public:
@@ -36,6 +37,10 @@ class QtHost : public program::WindowedHost {
   void SetScreenshotPath(std::string path) override;
   // Whether the screenshot was taken and written.
   bool ScreenshotWritten() const override { return screenshotWritten_; }
+  // The main dialog's wiring drawing goes to `path` once it has started, then it ends; boxes
+  // until then are answered as for the screenshot.
+  void SetWiringPngPath(std::string path) override;
+  bool WiringPngWritten() const override { return wiringPngWritten_; }
 
   // ui::Host
   int RunModal(ui::CDialog& dialog, ui::CDialog* owner) override;
@@ -57,6 +62,10 @@ class QtHost : public program::WindowedHost {
   bool IsClipboardTextAvailable() const override;
   std::optional<std::string> GetClipboardText() const override;
   bool SetClipboardText(std::string_view text) override;
+  // The wiring and timing window of the main dialog (IDM_WIRING).
+  bool OpenCompanionWindow(int command, ui::CDialog& owner) override;
+  // The wiring window while it is open, else null.
+  WiringWindow* Wiring() const;
 
   // Shared by the windows.
   int ShowMessageBox(QWidget* owner, std::string_view text, std::string_view caption,
@@ -80,6 +89,10 @@ class QtHost : public program::WindowedHost {
   std::string screenshotPath_;
   bool screenshotPending_ = false;
   bool screenshotWritten_ = false;
+  std::string wiringPngPath_;
+  bool wiringPngWritten_ = false;
+  // Owned by the main window it belongs to; gone with it.
+  QPointer<WiringWindow> wiring_;
   ui::CursorStack cursors_;  // the override cursors this host set
   int repaintDepth_ = 0;
   std::unique_ptr<RunInputFilter> runFilter_;

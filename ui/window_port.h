@@ -205,6 +205,10 @@ class Host {
                                                      std::string_view pattern,
                                                      std::string_view defaultExtension) = 0;
 
+  // A window of its own for the dialog, named by the menu command that asks for it (the wiring
+  // and timing window); false where the host has none. A second call brings the first forward.
+  virtual bool OpenCompanionWindow(int command, CDialog& owner) { return false; }
+
   // The wait cursor on, until its token is restored.
   virtual CursorToken SetWaitCursor() = 0;
   virtual void RestoreCursor(CursorToken token) = 0;

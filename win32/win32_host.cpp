@@ -10,6 +10,7 @@
 #include "win32/dialog_window.h"
 #include "win32/text_convert.h"
 #include "win32/window_capture.h"
+#include "win32/wiring_window.h"
 
 namespace win32host {
 
@@ -43,6 +44,7 @@ Win32Host::Win32Host()
 }
 
 Win32Host::~Win32Host() {
+  wiring_.reset();
   modeless_.clear();
   RestoreCursors(cursorStack_.Clear());
   if (clipboardOpen_) ::CloseClipboard();
@@ -54,6 +56,24 @@ Win32Host::~Win32Host() {
 void Win32Host::SetScreenshotPath(std::string path) {
   screenshotPath_ = std::move(path);
   capturing_ = CapturePending();
+}
+
+void Win32Host::SetWiringPngPath(std::string path) {
+  wiringPngPath_ = std::move(path);
+  capturing_ = !wiringPngPath_.empty() || CapturePending();
+}
+
+bool Win32Host::OpenCompanionWindow(int command, ui::CDialog& owner) {
+  auto* main = dynamic_cast<app::Chid_testDlg*>(&owner);
+  DialogWindow* ownerWindow = WindowOf(&owner);
+  if (command != static_cast<int>(app::IDM_WIRING) || !main || !ownerWindow) return false;
+  if (!wiring_ || !wiring_->Hwnd()) {
+    wiring_ = std::make_unique<WiringWindow>(*main, ownerWindow->Hwnd());
+  }
+  if (!wiring_->Hwnd()) return false;
+  ShowWindow(wiring_->Hwnd(), SW_SHOWNORMAL);
+  SetForegroundWindow(wiring_->Hwnd());
+  return true;
 }
 
 void Win32Host::SetControlListing(std::FILE* out) {
@@ -87,6 +107,14 @@ int Win32Host::RunModal(ui::CDialog& dialog, ui::CDialog* owner) {
   modal_.push_back(window.get());
   int result = -1;
   if (window->Create(ownerHwnd)) {
+    if (!wiringPngPath_.empty() && !window->Ended()) {
+      // After OnInitDialog: the start-up's Connect has filled the panel the drawing shows.
+      auto* main = dynamic_cast<app::Chid_testDlg*>(&dialog);
+      wiringPngWritten_ =
+          main && WriteDrawingPng(main->WiringDrawing(), std::exchange(wiringPngPath_, {}));
+      capturing_ = CapturePending();
+      window->EndDialog(IDCANCEL);
+    }
     const bool ownerWasEnabled = ownerHwnd && IsWindowEnabled(ownerHwnd);
     if (ownerWasEnabled) EnableWindow(ownerHwnd, FALSE);
     if (!window->Ended()) {

@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+// The main dialog's headers before the window API's macros.
+#include "app/chid_test_dlg.h"
+#include "app/resource_ids.h"
 #include "program/windowed_host.h"
 #include "ui/cursor_stack.h"
 #include "ui/dialog.h"
@@ -20,6 +23,7 @@
 namespace win32host {
 
 class DialogWindow;
+class WiringWindow;
 
 class Win32Host : public program::WindowedHost {
  public:
@@ -36,6 +40,10 @@ class Win32Host : public program::WindowedHost {
   bool ScreenshotWritten() const override { return screenshotWritten_; }
   // Likewise, the first modal dialog writes its controls, as the system made them, to `out`.
   void SetControlListing(std::FILE* out);
+  // The main dialog's wiring drawing goes to `path` once it has started, then it ends; boxes
+  // until then are answered as for the screenshot.
+  void SetWiringPngPath(std::string path) override;
+  bool WiringPngWritten() const override { return wiringPngWritten_; }
 
   // ui::Host
   int RunModal(ui::CDialog& dialog, ui::CDialog* owner) override;
@@ -55,6 +63,8 @@ class Win32Host : public program::WindowedHost {
   bool IsClipboardTextAvailable() const override;
   std::optional<std::string> GetClipboardText() const override;
   bool SetClipboardText(std::string_view text) override;
+  // The wiring and timing window of the main dialog (IDM_WIRING).
+  bool OpenCompanionWindow(int command, ui::CDialog& owner) override;
 
   // Shared by the windows.
   int ShowMessageBox(HWND owner, std::string_view text, std::string_view caption, unsigned type);
@@ -99,6 +109,9 @@ class Win32Host : public program::WindowedHost {
   bool captureQueued_ = false;
   bool capturing_ = false;  // boxes are answered, not shown, until the capture is done
   bool screenshotWritten_ = false;
+  std::string wiringPngPath_;
+  bool wiringPngWritten_ = false;
+  std::unique_ptr<WiringWindow> wiring_;
   HWND clipboardWindow_ = nullptr;
   bool clipboardOpen_ = false;
 };

@@ -107,6 +107,7 @@ void ReadBoard(Chid_testDlg& d) {
   }
   const std::string text(params::VersionText(Reply()));
   d.AppendLog(text);
+  d.m_strBoardVersion = text;
   const params::VersionReply reply = params::ClassifyVersionReply(text);
   // Only a "ZBK" board's timing block can report ProtocolV2.
   if (reply.kind != params::VersionReplyKind::kZbk) d.m_nProtocolV2 = 0;

@@ -6,6 +6,7 @@
 #include "hidlink/hid_link.h"
 #include "params/parameter_block.h"
 #include "params/parameter_tables.h"
+#include "params/wiring.h"
 #include "ui/window_port.h"
 
 namespace app {
@@ -57,6 +58,15 @@ void WritePinAndMotorOnBlocks(Chid_testDlg& d, params::ParameterBlock& block) {
   }
 }
 
+// A pin given two signals is sent as the panel holds it; the user is told first.
+void WarnOfPinConflicts(Chid_testDlg& d) {
+  const params::Wiring wiring = params::WiringOf(d.WiringSnapshot());
+  for (const std::string& line : params::ConflictWarningLines(wiring)) {
+    d.AppendLog(line);
+    d.m_warnings.push_back(line);
+  }
+}
+
 }  // namespace
 
 void Chid_testDlg::OnBnClickedProgram() {
@@ -66,6 +76,7 @@ void Chid_testDlg::OnBnClickedProgram() {
   // A field that failed has been shown to the user; the members still hold the values from
   // before the press, which are not what the panel asks for.
   if (!ReadFields() || !DurationsFit(*this)) return;
+  WarnOfPinConflicts(*this);
 
   params::ParameterBlock block = TimingBlock(*this);
   params::EncodeTimingWrite(HidLink::outReport, block);

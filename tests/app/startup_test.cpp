@@ -54,8 +54,9 @@ TEST(Startup, SystemMenuOffersTheAboutBox) {
   TestKit kit;
   auto& w = kit.Start();
   const auto& menu = w.SystemMenu();
-  // About first (Help asks for the first item), then the PIC commands the buttons lack.
-  ASSERT_EQ(menu.size(), 5u);
+  // About first (Help asks for the first item), then the PIC commands the buttons lack, then the
+  // wiring window and the parameter files.
+  ASSERT_EQ(menu.size(), 9u);
   EXPECT_TRUE(menu[0].separator);
   EXPECT_EQ(menu[1].id, 0x0010);
   EXPECT_EQ(menu[1].text, "&About ZBK Utility...");
@@ -64,6 +65,13 @@ TEST(Startup, SystemMenuOffersTheAboutBox) {
   EXPECT_EQ(menu[3].text, "Verify PIC...");
   EXPECT_EQ(menu[4].id, 0x0030);
   EXPECT_EQ(menu[4].text, "Save PIC to file...");
+  EXPECT_TRUE(menu[5].separator);
+  EXPECT_EQ(menu[6].id, 0x0040);
+  EXPECT_EQ(menu[6].text, "Wiring and timing...");
+  EXPECT_EQ(menu[7].id, 0x0050);
+  EXPECT_EQ(menu[7].text, "Save parameters...");
+  EXPECT_EQ(menu[8].id, 0x0060);
+  EXPECT_EQ(menu[8].text, "Load parameters...");
 
   w.SysCommand(0x0010);
   ASSERT_EQ(kit.host.ModalsShown().size(), 1u);
@@ -92,7 +100,7 @@ TEST(Startup, NoAboutStringLeavesOutTheAboutItem) {
   auto& w = kit.Start();
   const auto menu = w.SystemMenu();
   ui::SetResources(&program);
-  ASSERT_EQ(menu.size(), 3u);
+  ASSERT_EQ(menu.size(), 7u);
   EXPECT_TRUE(menu[0].separator);
   EXPECT_EQ(menu[1].id, 0x0020);
   EXPECT_EQ(menu[1].text, "Verify PIC...");

@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "params/parameter_file.h"
+
 namespace {
 
 using batch::Field;
@@ -54,6 +56,11 @@ TEST(BatchCommand, GoodCommandsCarryTheValueAsTheWindowWritesIt) {
       {"program-pic \"my file.hex\"", Verb::kProgramPic, Field::kSteps, "my file.hex", 0},
       {"program-pic /tmp/a b.hex", Verb::kProgramPic, Field::kSteps, "/tmp/a b.hex", 0},
       {"wait 2500", Verb::kWait, Field::kSteps, "", 2500},
+      {"show", Verb::kShow, Field::kSteps, "", 0},
+      {"show WIRING", Verb::kShow, Field::kSteps, "wiring", 0},
+      {"save-params \"bench 2.zbk\"", Verb::kSaveParams, Field::kSteps, "bench 2.zbk", 0},
+      {"load-params a.zbk", Verb::kLoadParams, Field::kSteps, "a.zbk", 0},
+      {"diff-params a.zbk", Verb::kDiffParams, Field::kSteps, "a.zbk", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -108,6 +115,10 @@ TEST(BatchCommand, BadNamesAndValuesAreRefusedWithTheirPlace) {
       {"preset QD55", "\"QD55\" is not one of"},
       {"wait", "wait needs a time"},
       {"wait 1s", "is not a time in milliseconds"},
+      {"show pins", "\"pins\" is not something to show; write show or show wiring"},
+      {"save-params", "save-params needs the parameter file to write"},
+      {"load-params \"\"", "load-params needs a parameter file"},
+      {"diff-params", "diff-params needs the parameter file to compare with"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -173,6 +184,14 @@ TEST(BatchCommand, EveryFieldHasItsOwnNameAndControl) {
         std::string::npos);
   }
   EXPECT_EQ(names.size(), 21u);
+}
+
+// A parameter file says what `set` says: every key of the file is a field `set` takes.
+TEST(BatchCommand, ParameterFileKeysAreSetFields) {
+  for (const auto key : params::kParameterKeys) {
+    const auto r = batch::ParseCommand("set " + std::string(key) + " x", "test");
+    EXPECT_EQ(r.error.find("unknown field"), std::string::npos) << key << ": " << r.error;
+  }
 }
 
 }  // namespace

@@ -90,7 +90,12 @@ TEST_F(BatchRun, ProgramsTheFieldsItSetsAndReadsThemBack) {
                            "active-high = off", "addr = 0x0000", "preset = QD5500"}) {
     EXPECT_NE(std::find(out.begin(), out.end(), line), out.end()) << line;
   }
-  EXPECT_TRUE(err.empty()) << Err();
+  // Two pins carry two signals each: Program ZBK sent them, and said so first.
+  EXPECT_EQ(err, (std::vector<std::string>{
+                     "zbk-utility: Warning: Pin2(D0) carries Motor1 (YL) Dir and Motor4 (XR) Dir",
+                     "zbk-utility: Warning: Pin9(D7) carries Motor1 (YL) Step and Motor4 (XR) "
+                     "Step"}))
+      << Err();
 }
 
 // A duration travels as µs / 2 in one unsigned byte, so 256 to 510 µs come back as they went.
