@@ -362,7 +362,7 @@ int BatchRunner::NoBoard(const Command& c) {
 
 int BatchRunner::Result(const Command& c) {
   // The log has them on standard output; standard error keeps them beside the boxes.
-  for (const std::string& warning : dlg_->m_warnings) output_.err(std::string(kProgram) + warning);
+  for (const std::string& warning : dlg_->m_warnings) output_.err(Prefix() + warning);
   const app::CommandOutcome& outcome = dlg_->m_outcome;
   switch (outcome.kind) {
     case app::Outcome::kDone:
@@ -771,73 +771,74 @@ void BatchRunner::RemoveMergedFiles() {
   std::filesystem::remove_all(base::PathFromUtf8(mergedFolder_), ignored);
   mergedFolder_.clear();
   merged_.clear();
-  void BatchRunner::ShowWiring() {
-    output_.out("Board: " + params::BoardDescription(dlg_->m_nBoardGeneration,
-                                                     dlg_->m_bBoardPresent != 0,
-                                                     dlg_->m_strBoardVersion));
-    for (const std::string& line : params::WiringReport(dlg_->WiringSnapshot())) output_.out(line);
+}
+
+void BatchRunner::ShowWiring() {
+  output_.out("Board: " + params::BoardDescription(dlg_->m_nBoardGeneration,
+                                                   dlg_->m_bBoardPresent != 0,
+                                                   dlg_->m_strBoardVersion));
+  for (const std::string& line : params::WiringReport(dlg_->WiringSnapshot())) output_.out(line);
+}
+
+int BatchRunner::DiffParams(const Command& c) {
+  const app::FileText text = app::ReadParameterFileText(c.value);
+  if (!text.ok) return Refuse(c, text.error);
+  const params::ParameterFileRead read = params::ReadParameterFile(text.text);
+  if (!read.file) {
+    return Refuse(c, c.value + ": " +
+                         (read.error.line > 0 ? std::to_string(read.error.line) + ": " : "") +
+                         read.error.reason);
   }
-
-  int BatchRunner::DiffParams(const Command& c) {
-    const app::FileText text = app::ReadParameterFileText(c.value);
-    if (!text.ok) return Refuse(c, text.error);
-    const params::ParameterFileRead read = params::ReadParameterFile(text.text);
-    if (!read.file) {
-      return Refuse(c, c.value + ": " +
-                           (read.error.line > 0 ? std::to_string(read.error.line) + ": " : "") +
-                           read.error.reason);
-    }
-    const auto differences = params::DiffParameters(read.file->values, dlg_->PanelValues());
-    for (const auto& d : differences) output_.out(params::DifferenceText(d));
-    if (differences.empty()) {
-      output_.out(c.value + ": the panel holds every value of the file");
-      return batch::kExitOk;
-    }
-    output_.err(std::string(kProgram) + Place(c) + ": " + std::to_string(differences.size()) +
-                (differences.size() == 1 ? " value differs" : " values differ"));
-    return batch::kExitFailure;
+  const auto differences = params::DiffParameters(read.file->values, dlg_->PanelValues());
+  for (const auto& d : differences) output_.out(params::DifferenceText(d));
+  if (differences.empty()) {
+    output_.out(c.value + ": the panel holds every value of the file");
+    return batch::kExitOk;
   }
+  output_.err(Prefix() + Place(c) + ": " + std::to_string(differences.size()) +
+              (differences.size() == 1 ? " value differs" : " values differ"));
+  return batch::kExitFailure;
+}
 
-  namespace {
+namespace {
 
-  // save-pic writes beside its file: the folder must be there, and the name must not be one.
-  std::string CheckSaveTarget(const Command& c) {
-    const auto path = base::PathFromUtf8(c.value);
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-      return Place(c) + ": " + c.value + " is a folder";
-    const auto folder = path.parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
-      return Place(c) + ": there is no folder " + folder.string();
-    }
-    return {};
+// save-pic writes beside its file: the folder must be there, and the name must not be one.
+std::string CheckSaveTarget(const Command& c) {
+  const auto path = base::PathFromUtf8(c.value);
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return Place(c) + ": " + c.value + " is a folder";
+  const auto folder = path.parent_path();
+  if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+    return Place(c) + ": there is no folder " + folder.string();
   }
+  return {};
+}
 
-  }  // namespace
+}  // namespace
 
-  std::string CheckFiles(std::span<const Command> commands) {
-    // A file that an earlier save-pic of the batch writes is there by the time it is read.
-    std::vector<std::string> saved;
-    for (const Command& c : commands) {
-      if (c.verb == Verb::kSavePic || c.verb == Verb::kSaveParams) {
-        if (const std::string bad = CheckSaveTarget(c); !bad.empty()) return bad;
-        saved.push_back(c.value);
-        continue;
-      }
-      if (c.verb != Verb::kProgramPic && c.verb != Verb::kVerifyPic &&
-          c.verb != Verb::kLoadParams && c.verb != Verb::kDiffParams) {
-        continue;
-      }
-      if (std::find(saved.begin(), saved.end(), c.value) != saved.end()) continue;
-      // Only a regular file is opened here: a named pipe would lose its writer to this look.
-      base::FileCheck check;
-      if (base::OpenRegularFile(base::PathFromUtf8(c.value), check)) continue;
-      if (check.problem == base::FileProblem::kMissing) {
-        return Place(c) + ": there is no file " + c.value;
-      }
-      return Place(c) + ": " + c.value + " " + base::Describe(check);
+std::string CheckFiles(std::span<const Command> commands) {
+  // A file that an earlier save-pic of the batch writes is there by the time it is read.
+  std::vector<std::string> saved;
+  for (const Command& c : commands) {
+    if (c.verb == Verb::kSavePic || c.verb == Verb::kSaveParams) {
+      if (const std::string bad = CheckSaveTarget(c); !bad.empty()) return bad;
+      saved.push_back(c.value);
+      continue;
     }
-    return {};
+    if (c.verb != Verb::kProgramPic && c.verb != Verb::kVerifyPic && c.verb != Verb::kLoadParams &&
+        c.verb != Verb::kDiffParams) {
+      continue;
+    }
+    if (std::find(saved.begin(), saved.end(), c.value) != saved.end()) continue;
+    // Only a regular file is opened here: a named pipe would lose its writer to this look.
+    base::FileCheck check;
+    if (base::OpenRegularFile(base::PathFromUtf8(c.value), check)) continue;
+    if (check.problem == base::FileProblem::kMissing) {
+      return Place(c) + ": there is no file " + c.value;
+    }
+    return Place(c) + ": " + c.value + " " + base::Describe(check);
   }
+  return {};
+}
 
 }  // namespace batch

@@ -247,5 +247,6 @@ TEST(MenuBar, EveryShortcutLeavesTheControlsKeysAloneAndIsUsedOnce) {
     EXPECT_TRUE(shortcuts.insert(entry.shortcut).second) << entry.shortcut;
   }
   // The menus in the order the table gives them.
-  EXPECT_EQ(ui::MenuNames(menu), (std::vector<std::string_view>{"&File", "&Log", "&Help"}));
+  EXPECT_EQ(ui::MenuNames(menu),
+            (std::vector<std::string_view>{"&File", "&Board", "&Log", "&Help"}));
 }

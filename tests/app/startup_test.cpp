@@ -66,11 +66,11 @@ TEST(Startup, SystemMenuOffersTheAboutBox) {
   EXPECT_EQ(menu[4].id, 0x0030);
   EXPECT_EQ(menu[4].text, "Save PIC to file...");
   EXPECT_TRUE(menu[5].separator);
-  EXPECT_EQ(menu[6].id, 0x0040);
+  EXPECT_EQ(menu[6].id, 0x0080);
   EXPECT_EQ(menu[6].text, "Wiring and timing...");
-  EXPECT_EQ(menu[7].id, 0x0050);
+  EXPECT_EQ(menu[7].id, 0x0090);
   EXPECT_EQ(menu[7].text, "Save parameters...");
-  EXPECT_EQ(menu[8].id, 0x0060);
+  EXPECT_EQ(menu[8].id, 0x00A0);
   EXPECT_EQ(menu[8].text, "Load parameters...");
 
   w.SysCommand(0x0010);

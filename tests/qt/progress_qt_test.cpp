@@ -389,7 +389,7 @@ class ProgressQtTest : public QObject {
       SaveShot(shot, "qt-menu-file");
       fileMenu->hide();
     });
-    QCOMPARE(menus, (QStringList{"&File", "&Log", "&Help"}));
+    QCOMPARE(menus, (QStringList{"&File", "&Board", "&Log", "&Help"}));
     QVERIFY(!after.strip);
     QCOMPARE(after.title, QString("ZBK Utility V2.5"));
     QCOMPARE(last, QString("Verify PIC: all 240 words equal"));

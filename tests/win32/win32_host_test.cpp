@@ -384,7 +384,7 @@ TEST_F(Win32HostTest, MenuBarAboveTheControlsAndTheWindowGrowsByIt) {
     GetMenuStringW(bar, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
     menus.push_back(win32host::Narrow(text));
   }
-  EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Log", "&Help"}));
+  EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Board", "&Log", "&Help"}));
   // The client area keeps the template's size in dialog units.
   RECT client{}, units{0, 0, 587, 310};
   GetClientRect(window.Hwnd(), &client);
