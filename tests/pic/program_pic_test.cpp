@@ -431,7 +431,24 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"WordAddressBeyond16Bits",
                     {HexRecord(0x04, 0, {0x00, 0x02}), HexRecord(0x00, 0x0000, {1, 2})},
                     6,
-                    "does not fit 16 bits"},
+                    "word 0x10000 is outside the PIC's areas"},
+        // A file for another chip: its configuration words at 0x8007 would fail half way.
+        RefusedFile{"ConfigurationOfAnotherChip",
+                    {HexRecord(0x04, 0, {0x00, 0x01}), WordRecord(0x000E, {0x3FE4, 0x1FFF})},
+                    6,
+                    "word 0x8007 is outside the PIC's areas (program memory 0x0000-0x1FFF, "
+                    "configuration 0x2000-0x2007, EEPROM image 0x2100-0x21FF)"},
+        RefusedFile{"BetweenConfigurationAndEeprom",
+                    {WordRecord(0x4010, {0x0001})},
+                    5,
+                    "word 0x2008 is outside the PIC's areas"},
+        // One damaged byte where the ':' was: a hole in the program if it were skipped.
+        RefusedFile{"DamagedStart", {";" + kGoodRecord.substr(1)}, 5, "damaged start"},
+        // Two files joined: the second would be dropped.
+        RefusedFile{"DataAfterTheEnd",
+                    {kEndRecord, kGoodRecord},
+                    6,
+                    "data record after the end-of-file record on line 5"},
         // The same word given again with another value; again with the same value is fine.
         RefusedFile{"WordGivenTwoValues",
                     {WordRecord(0x0000, {0x280A}), WordRecord(0x0002, {0x1111})},
