@@ -2,6 +2,7 @@
 // streams an Intel HEX file into it record by record, Erase PIC clears it. Each talks to the PIC
 // through the ZBK with the QD5500's jumper in its program position.
 
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -9,6 +10,7 @@
 
 #include "app/chid_test_dlg.h"
 #include "app/resource_ids.h"
+#include "base/text.h"
 #include "base/utf8_path.h"
 #include "hidlink/hid_link.h"
 #include "pic/hex_file_reader.h"
@@ -39,9 +41,19 @@ int ShowBox(ui::WindowPort* window, const std::string& text, const std::string& 
   return window ? window->MessageBox(text, caption, type) : ui::IDCANCEL;
 }
 
-// Every record of the checked file, each header then its data, and the closing header. True
-// when the board accepted every record and heard the end of the program.
-bool StreamRecords(Chid_testDlg& dlg, pic::HexFileReader& reader, ui::Host& host) {
+// How a run of Program PIC ended, and how far it got.
+struct StreamEnd {
+  enum Kind {
+    kAccepted,    // every record taken and the end of the program heard
+    kRefused,     // the board refused a record (its status word)
+    kLinkLost,    // the link closed at a record: the PIC holds the records before it
+    kEndNotSent  // every record taken, but the closing header could not be sent
+  } kind = kAccepted;
+  std::uint32_t done = 0;  // records the board accepted
+};
+
+// Every record of the checked file, each header then its data, and the closing header.
+StreamEnd StreamRecords(Chid_testDlg& dlg, pic::HexFileReader& reader, ui::Host& host) {
   const bool picRevA = dlg.m_checkPicRevA.GetCheck() != 0;
   const std::uint32_t total = reader.dataRecordCount();
   std::uint32_t done = 0;
@@ -53,7 +65,7 @@ bool StreamRecords(Chid_testDlg& dlg, pic::HexFileReader& reader, ui::Host& host
     pic::EncodeProgramHeader(HidLink::outReport, count, picRevA);
     const bool headerSent = HidLink::Send();
     // Without the closing header the board never learns that the program is complete.
-    if (count == 0) return headerSent;
+    if (count == 0) return {headerSent ? StreamEnd::kAccepted : StreamEnd::kEndNotSent, done};
 
     pic::EncodeProgramData(HidLink::outReport, static_cast<std::uint16_t>(address), words);
     // Only the board's status 0 accepts a record: a reply that never comes leaves this failure.
@@ -61,7 +73,8 @@ bool StreamRecords(Chid_testDlg& dlg, pic::HexFileReader& reader, ui::Host& host
     const std::int64_t us = dlg.Timed(HidLink::Exchange);
     const pic::ProgramReply reply = pic::DecodeProgramReply(HidLink::inReport);
     dlg.AppendLog(pic::FormatProgramLine(us, address, reply, count));
-    if (reply.status != 0) return false;
+    if (!headerSent || !HidLink::connected) return {StreamEnd::kLinkLost, done};
+    if (reply.status != 0) return {StreamEnd::kRefused, done};
     host.ShowProgress(++done, total);
     // Paints go through between records; clicks wait until the run is over.
     if (auto* window = dlg.GetWindow()) window->RepaintNow();
@@ -138,13 +151,43 @@ void Chid_testDlg::OnBnClickedProgramPic() {
   ShowBox(GetWindow(), strings.LoadString(IDS_PRESS_RESET), caption, ui::MB_OK);
 
   const ui::CursorToken cursor = host.SetWaitCursor();
-  const bool accepted = StreamRecords(*this, reader, host);
+  const std::uint32_t total = reader.dataRecordCount();
+  const StreamEnd end = StreamRecords(*this, reader, host);
   host.ShowProgress(0, 0);
   host.RestoreCursor(cursor);
+  reader.Close();
+  if (end.kind == StreamEnd::kLinkLost || end.kind == StreamEnd::kEndNotSent) {
+    // Not the PIC revision: the link went, and the user must know what the PIC holds now.
+    const std::string name = base::PathFromUtf8(*chosen).filename().string();
+    const std::string of = " of " + std::to_string(total);
+    std::string what;
+    std::string holds;
+    if (end.kind == StreamEnd::kEndNotSent) {
+      what = "the link to the board closed before the end of the program could be sent";
+      holds = "the PIC holds every record of " + name + " (" + std::to_string(total) + ")" +
+              ", without the end of the run";
+    } else {
+      what = "the link to the board closed at record " + std::to_string(end.done + 1) + of;
+      holds = end.done == 0 ? "the PIC holds nothing of " + name
+                            : "the PIC holds part of " + name + ": the first " +
+                                  std::to_string(end.done) + of + " records";
+    }
+    for (const std::string& line : base::WrapWords("Program PIC: " + what + "; " + holds, 99)) {
+      AppendLog(line);
+    }
+    std::string sentence = what + ".\r\n\r\n" + holds + ".";
+    sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+    const std::size_t second = sentence.find("\r\n\r\n") + 4;
+    sentence[second] =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[second])));
+    ShowBox(GetWindow(), sentence, "PIC", ui::MB_OK | ui::MB_ICONSTOP);
+    SetOutcome(Outcome::kFailed, what + "; " + holds);
+    return;
+  }
+  const bool accepted = end.kind == StreamEnd::kAccepted;
   ShowBox(GetWindow(),
           strings.LoadString(accepted ? IDS_PROGRAMMATION_SUCCESSFUL : IDS_PROGRAMMATION_FAILURE),
           "PIC", ui::MB_OK);
-  reader.Close();
   if (!accepted) SetOutcome(Outcome::kFailed, kPicProgrammingFailed);
   EndLinkCommand();
 }

@@ -261,6 +261,28 @@ TEST(ProgramPic, BoardRefusingTheSecondRecordEndsTheRun) {
   EXPECT_EQ(kit.BoardModel().ProgrammingRunsEnded(), 0);
 }
 
+// Any status other than 0 refuses the record, in either byte of the status word.
+TEST(ProgramPic, ARefusalInEitherByteOfTheStatusEndsTheRun) {
+  const struct {
+    uint8_t low;
+    uint8_t high;
+  } cases[] = {{0x01, 0x00}, {0x00, 0x01}, {0x00, 0x80}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "status " << +c.high << " " << +c.low);
+    TempDir dir;
+    TestKit kit;
+    StartReady(kit);
+    kit.host.SetWhileBoxOpen([&](const headless::ShownBox& box) {
+      if (box.text != kPressReset) return;
+      kit.bus.ScriptReply(kit.board, {0, c.low, c.high, 0x00, 0x00, 0x08, 0x00});
+    });
+    Program(kit, dir.Write("three.hex", ThreeRecordFile()));
+    EXPECT_EQ(kit.BoxTexts().back(), kFailure);
+    EXPECT_EQ(kit.Sent().size(), 5u) << "nothing after the refused record";
+    EXPECT_EQ(kit.Dialog().m_outcome.reason, "programming the PIC failed");
+  }
+}
+
 TEST(ProgramPic, WrongRevisionIsRefusedByTheBoard) {
   TempDir dir;
   TestKit kit;
@@ -276,7 +298,9 @@ struct LinkFault {
   const char* name;
   void (*inject)(TestKit& kit);
   size_t reportsSent;
-  size_t logLines;
+  std::vector<std::string> log;  // after the record lines: what the run says of the link
+  std::string box;
+  std::string reason;  // the outcome, as batch mode tells it
 };
 
 void PrintTo(const LinkFault& fault, std::ostream* out) {
@@ -297,8 +321,16 @@ TEST_P(ProgramPicLinkFault, EndsInFailureAndSendsNothingMore) {
 
   EXPECT_FALSE(hidlink::HidLink::connected);
   EXPECT_EQ(kit.Sent().size(), fault.reportsSent);
-  EXPECT_EQ(kit.Log().size(), logBefore + fault.logLines);
-  EXPECT_EQ(kit.BoxTexts(), (std::vector<std::string>{kPressReset, kFailure}));
+  // Not the PIC revision: the link, where it closed, and what the PIC holds.
+  const auto log = kit.Log();
+  ASSERT_GE(log.size(), logBefore + fault.log.size());
+  const std::vector<std::string> tail(log.end() - static_cast<std::ptrdiff_t>(fault.log.size()),
+                                      log.end());
+  EXPECT_EQ(tail, fault.log);
+  for (const auto& line : log) EXPECT_LE(line.size(), 99u) << line;
+  EXPECT_EQ(kit.BoxTexts(), (std::vector<std::string>{kPressReset, fault.box}));
+  EXPECT_EQ(kit.Dialog().m_outcome.kind, Outcome::kFailed);
+  EXPECT_EQ(kit.Dialog().m_outcome.reason, fault.reason);
   EXPECT_EQ(kit.host.WaitCursorDepth(), 0);
 }
 
@@ -306,13 +338,38 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, ProgramPicLinkFault,
     ::testing::Values(
         // Closed before the run: the dummy reads and the records go nowhere.
-        LinkFault{"Unplugged", [](TestKit& kit) { kit.bus.Unplug(kit.board); }, 0, 1},
+        LinkFault{"Unplugged",
+                  [](TestKit& kit) { kit.bus.Unplug(kit.board); },
+                  0,
+                  {"Program PIC: the link to the board closed at record 1 of 3; the PIC holds "
+                   "nothing of three.hex"},
+                  "The link to the board closed at record 1 of 3.\r\n\r\nThe PIC holds nothing "
+                  "of three.hex.",
+                  "the link to the board closed at record 1 of 3; the PIC holds nothing of "
+                  "three.hex"},
         // The reply to the second record never comes: the time-out closes the link.
-        LinkFault{"SecondReplyLost", [](TestKit& kit) { kit.bus.DropReplyAfter(kit.board, 4); }, 7,
-                  2},
+        LinkFault{"SecondReplyLost",
+                  [](TestKit& kit) { kit.bus.DropReplyAfter(kit.board, 4); },
+                  7,
+                  {"Program PIC: the link to the board closed at record 2 of 3; the PIC holds part "
+                   "of three.hex: the",
+                   "first 1 of 3 records"},
+                  "The link to the board closed at record 2 of 3.\r\n\r\nThe PIC holds part of "
+                  "three.hex: the first 1 of 3 records.",
+                  "the link to the board closed at record 2 of 3; the PIC holds part of "
+                  "three.hex: the first 1 of 3 records"},
         // Every record taken, but the closing header does not get through.
-        LinkFault{"ClosingHeaderLost", [](TestKit& kit) { kit.bus.FailWriteAfter(kit.board, 9); },
-                  9, 3}),
+        LinkFault{"ClosingHeaderLost",
+                  [](TestKit& kit) { kit.bus.FailWriteAfter(kit.board, 9); },
+                  9,
+                  {"Program PIC: the link to the board closed before the end of the program could "
+                   "be sent; the PIC",
+                   "holds every record of three.hex (3), without the end of the run"},
+                  "The link to the board closed before the end of the program could be "
+                  "sent.\r\n\r\nThe PIC holds every record of three.hex (3), without the end "
+                  "of the run.",
+                  "the link to the board closed before the end of the program could be sent; the "
+                  "PIC holds every record of three.hex (3), without the end of the run"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramPic, ReplyTimeOutShowsInTheTimeOfTheRecord) {
@@ -323,7 +380,7 @@ TEST(ProgramPic, ReplyTimeOutShowsInTheTimeOfTheRecord) {
   kit.bus.DropReplyAfter(kit.board, 3);
   Program(kit, dir.Write("three.hex", ThreeRecordFile()));
   const auto log = kit.Log();
-  ASSERT_EQ(log.size(), logBefore + 1);
+  ASSERT_EQ(log.size(), logBefore + 2) << "the record's line, then the link's";
   const long long us = std::stoll(log[logBefore]);
   EXPECT_GE(us, 6'000'000);
   EXPECT_LT(us, 6'100'000);
