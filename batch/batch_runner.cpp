@@ -199,7 +199,10 @@ int BatchRunner::NoBoard(const Command& c) {
                      : std::string()));
     return batch::kExitNoBoard;
   }
+  // A --device path that matches no interface is named: a typo there looks like no board.
+  const std::string& asked = hidlink::HidLink::devicePath;
   output_.err(std::string(kProgram) + Place(c) + ": no ZBK board found" +
+              (asked.empty() ? std::string() : " at " + asked) +
               (settings_.waitBoardSeconds > 0
                    ? " within " + std::to_string(settings_.waitBoardSeconds) + " s"
                    : std::string(" (--wait-board SECONDS waits for one)")));

@@ -67,6 +67,7 @@ bool AsksForNoWindow(std::span<const std::string_view> args) {
 ParsedOptions ParseOptions(std::span<const std::string_view> args) {
   ProgramOptions o;
   bool waitBoardGiven = false;
+  bool simulatedBoardsGiven = false;
   // A fault no toolkit option can explain needs no window to be reported.
   const auto refuse = [](std::string error) {
     return ParsedOptions{std::nullopt, std::move(error), true};
@@ -129,6 +130,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
         return refuse("--simulate-boards needs a number of boards from 1 to 8");
       }
       o.simulatedBoards = static_cast<std::uint32_t>(value[0] - '0');
+      simulatedBoardsGiven = true;
     } else if (const Match m = OptionValue(args, i, "--screenshot", value); m != Match::kNo) {
       if (m == Match::kMissingValue || value.empty()) {
         return refuse("--screenshot needs a file name");
@@ -173,6 +175,10 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
   if (alone > 0 && !o.BatchMode() && !o.screenshotPath.empty()) {
     return refuse("--screenshot needs the window: it cannot be used with " +
                   std::string(o.listDevices ? "--list-devices" : "--check-hex"));
+  }
+  // Without --simulate the boards would be real ones, found on the bus.
+  if (simulatedBoardsGiven && !o.simulate) {
+    return refuse("--simulate-boards is for the simulated bus: it needs --simulate");
   }
   if (o.batch && !o.batchFile.empty()) {
     return refuse("--batch and --batch-file cannot be used together");

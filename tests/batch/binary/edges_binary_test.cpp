@@ -310,4 +310,29 @@ TEST_F(ZbkUtilityEdges, ControlCharactersReachTheTerminalEscaped) {
   EXPECT_NE(option.err.find("unknown option: --bad\\x1B[2J"), std::string::npos) << option.err;
 }
 
+TEST_F(ZbkUtilityEdges, SmallerEdgesAreRefusedOrNamed) {
+  // Boards on the simulated bus need the simulated bus: otherwise the real one would be used.
+  const Outcome boards = Run({"--simulate-boards", "2", "--batch", "status"});
+  EXPECT_EQ(boards.status, 3);
+  EXPECT_NE(boards.err.find("--simulate-boards is for the simulated bus: it needs --simulate"),
+            std::string::npos)
+      << boards.err;
+  // A wait is bounded as --wait-board is.
+  const Outcome wait = Run({"--simulate", "--batch", "wait 4294967295"});
+  EXPECT_EQ(wait.status, 3);
+  EXPECT_NE(wait.err.find("is more than a day"), std::string::npos) << wait.err;
+  // A --device path that matches nothing is named.
+  const Outcome device = Run({"--simulate", "--device", "sim:hid#9", "--batch", "status"});
+  EXPECT_EQ(device.status, 2);
+  EXPECT_NE(device.err.find("no ZBK board found at sim:hid#9"), std::string::npos) << device.err;
+  // A file name with '#' and ';' in double quotes, in --batch and in a batch file.
+  const fs::path hex = Program("my #1;a.hex", 1);
+  const Outcome quoted = Run({"--simulate", "--batch", "program-pic \"my #1;a.hex\"; status"});
+  EXPECT_EQ(quoted.status, 0) << quoted.err;
+  dir.Write("plan.txt", "program-pic \"my #1;a.hex\"  # the first\nstatus\n");
+  const Outcome file = Run({"--simulate", "--batch-file", "plan.txt"});
+  EXPECT_EQ(file.status, 0) << file.err;
+  (void)hex;
+}
+
 }  // namespace
