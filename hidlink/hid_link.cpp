@@ -105,7 +105,7 @@ bool HidLink::FindDevice(OnRefusal onRefusal) {
       deviceHandle = query;
       // A board that cannot be talked to is not there: one message for the one cause, and none
       // of the opens after it.
-      connected = LoadCapabilities() && OpenChannels(path, onRefusal);
+      connected = LoadCapabilities() && OpenChannels(path, onRefusal) && Hold(path, onRefusal);
       if (!connected) CloseAll();
       break;
     }
@@ -138,6 +138,21 @@ bool HidLink::OpenChannels(const std::string& path, OnRefusal onRefusal) {
     return false;
   }
   return OpenReadChannel(path, onRefusal);
+}
+
+std::string HidLink::InUseText(const std::string& path) {
+  return "the board at " + path +
+         " is in use by another program (a ZBK Utility window holds its board while it is "
+         "connected: close it, or wait for it to close)";
+}
+
+bool HidLink::Hold(const std::string& path, OnRefusal onRefusal) {
+  // The write channel carries the lock: closing it, as every re-discovery does before it opens
+  // again, lets the board go, so a program never finds itself in the way.
+  if (platform->HoldBoard(writeHandle, path)) return true;
+  refusal = InUseText(path);
+  if (onRefusal == OnRefusal::kReport) ReportRefusal();
+  return false;
 }
 
 bool HidLink::OpenReadChannel(const std::string& path, OnRefusal onRefusal) {
@@ -231,6 +246,9 @@ std::vector<BoardInterface> HidLink::ListBoards() {
     if (!board.openable) {
       board.openError = platform->ErrorText(error);
       if (board.openError.empty()) board.openError = "cannot be opened";
+    } else if (!platform->HoldBoard(write, path)) {
+      board.openable = false;
+      board.openError = "in use by another program";
     }
     CloseHandle(write);
     CloseHandle(read);

@@ -98,6 +98,10 @@ struct HidLink {
   // open fails.
   static bool OpenChannels(const std::string& path, OnRefusal onRefusal);
   static bool OpenReadChannel(const std::string& path, OnRefusal onRefusal);
+  // Holds the board for this program; when another program has it, refuses as `onRefusal` says
+  // with "the board at PATH is in use by another program".
+  static bool Hold(const std::string& path, OnRefusal onRefusal);
+  static std::string InUseText(const std::string& path);
   // Writes the output report and reads one input report; nothing at all while not connected.
   static void Exchange();
   // Writes the output report and reads nothing, whether or not the link counts as connected.
