@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/chid_test_dlg.h"
+#include "base/failure.h"
+#include "base/output_file.h"
 #include "base/utf8_path.h"
 #include "batch/terminal_text.h"
 #include "hidlink/hid_link.h"
@@ -112,7 +114,18 @@ int RunWindowed(const ProgramOptions& options, WindowedHost& host) {
       return kExitBadUsage;
     }
   }
-  if (!options.screenshotPath.empty()) host.SetScreenshotPath(options.screenshotPath);
+  // A screenshot into a named pipe that no one reads is refused now, not waited on at the end;
+  // one that is read is kept open meanwhile, so that its reader waits for the picture.
+  base::FilePtr screenshotHeld;
+  if (!options.screenshotPath.empty()) {
+    std::string reason;
+    screenshotHeld = base::HoldSpecialOutput(base::PathFromUtf8(options.screenshotPath), reason);
+    if (!reason.empty()) {
+      Complain(base::Describe({"write the screenshot", options.screenshotPath, reason}));
+      return kExitBadUsage;
+    }
+    host.SetScreenshotPath(options.screenshotPath);
+  }
 
   const auto platform = MakePlatform(options);
   {
@@ -123,7 +136,8 @@ int RunWindowed(const ProgramOptions& options, WindowedHost& host) {
     theApp.InitInstance();
   }
   if (!options.screenshotPath.empty() && !host.ScreenshotWritten()) {
-    Complain("could not write " + options.screenshotPath);
+    const std::string failure = host.ScreenshotFailure();
+    Complain(failure.empty() ? "could not write " + options.screenshotPath : failure);
     return Checked(kExitFailure, trace.failure());
   }
   return Checked(kExitOk, trace.failure());

@@ -12,6 +12,9 @@ class WindowedHost : public ui::Host {
   // The main window is saved as a PNG to `path` once it is shown, and then closed.
   virtual void SetScreenshotPath(std::string path) = 0;
   virtual bool ScreenshotWritten() const = 0;
+  // Which step failed when the screenshot was not written ("the window could not be captured",
+  // "cannot write the screenshot shot.png: ..."); empty when it was, or when the host cannot say.
+  virtual std::string ScreenshotFailure() const { return {}; }
 };
 
 }  // namespace program

@@ -65,9 +65,10 @@ void QtHost::SetScreenshotPath(std::string path) {
   screenshotPending_ = !screenshotPath_.empty();
 }
 
-void QtHost::ScreenshotFinished(bool written) {
+void QtHost::ScreenshotFinished(std::string failure) {
   screenshotPending_ = false;
-  screenshotWritten_ = written;
+  screenshotWritten_ = failure.empty();
+  screenshotFailure_ = std::move(failure);
 }
 
 DialogWindow* QtHost::TopModal() const {

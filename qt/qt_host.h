@@ -34,6 +34,7 @@ class QtHost : public program::WindowedHost {
   void SetScreenshotPath(std::string path) override;
   // Whether the screenshot was taken and written.
   bool ScreenshotWritten() const override { return screenshotWritten_; }
+  std::string ScreenshotFailure() const override { return screenshotFailure_; }
 
   // ui::Host
   int RunModal(ui::CDialog& dialog, ui::CDialog* owner) override;
@@ -60,7 +61,8 @@ class QtHost : public program::WindowedHost {
   // Paints what is pending while holding user input back.
   void Repaint();
   bool Repainting() const { return repaintDepth_ > 0; }
-  void ScreenshotFinished(bool written);
+  // Empty when the screenshot was written; otherwise the step that failed.
+  void ScreenshotFinished(std::string failure);
   // The innermost modal dialog window, null when none runs.
   DialogWindow* TopModal() const;
 
@@ -73,6 +75,7 @@ class QtHost : public program::WindowedHost {
   std::string screenshotPath_;
   bool screenshotPending_ = false;
   bool screenshotWritten_ = false;
+  std::string screenshotFailure_;
   ui::CursorStack cursors_;  // the override cursors this host set
   int repaintDepth_ = 0;
   bool clipboardOpen_ = false;

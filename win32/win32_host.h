@@ -34,6 +34,7 @@ class Win32Host : public program::WindowedHost {
   // error.
   void SetScreenshotPath(std::string path) override;
   bool ScreenshotWritten() const override { return screenshotWritten_; }
+  std::string ScreenshotFailure() const override { return screenshotFailure_; }
   // Likewise, the first modal dialog writes its controls, as the system made them, to `out`.
   void SetControlListing(std::FILE* out);
 
@@ -97,6 +98,7 @@ class Win32Host : public program::WindowedHost {
   bool captureQueued_ = false;
   bool capturing_ = false;  // boxes are answered, not shown, until the capture is done
   bool screenshotWritten_ = false;
+  std::string screenshotFailure_;
   HWND clipboardWindow_ = nullptr;
   bool clipboardOpen_ = false;
 };

@@ -310,6 +310,31 @@ TEST_F(ZbkUtilityEdges, ControlCharactersReachTheTerminalEscaped) {
   EXPECT_NE(option.err.find("unknown option: --bad\\x1B[2J"), std::string::npos) << option.err;
 }
 
+// An output that is a named pipe no one reads is refused at once, not waited on for ever; a pipe
+// that is being read, /dev/null and a terminal stay outputs.
+TEST_F(ZbkUtilityEdges, AnOutputPipeThatNoOneReadsIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo((dir.path() / "f").c_str(), 0600), 0);
+  const Outcome trace = Run({"--simulate", "--trace", "f", "--batch", "status"});
+  EXPECT_EQ(trace.status, 3) << trace.err;
+  EXPECT_NE(trace.err.find("cannot write the trace file f: is a named pipe that no one reads"),
+            std::string::npos)
+      << trace.err;
+  const Outcome shot = Run({"--simulate", "--screenshot", "f"}, "QT_QPA_PLATFORM=offscreen");
+  EXPECT_EQ(shot.status, 3) << shot.err;
+  EXPECT_NE(shot.err.find("cannot write the screenshot f: is a named pipe that no one reads"),
+            std::string::npos)
+      << shot.err;
+
+  // Read by someone: the trace goes through the pipe.
+  const fs::path copy = dir.path() / "copy.txt";
+  const Outcome read = Run({"--simulate", "--trace", "f", "--batch", "status"},
+                           "(cat f >" + Quote(copy.string()) + " &) && sleep 0.2 &&");
+  EXPECT_EQ(read.status, 0) << read.err;
+  for (int i = 0; i < 50 && ReadText(copy).find(" in ") == std::string::npos; ++i) ::usleep(20000);
+  EXPECT_NE(ReadText(copy).find("# zbk-utility wire trace"), std::string::npos);
+  EXPECT_EQ(Run({"--simulate", "--trace", "/dev/null", "--batch", "status"}).status, 0);
+}
+
 TEST_F(ZbkUtilityEdges, SmallerEdgesAreRefusedOrNamed) {
   // Boards on the simulated bus need the simulated bus: otherwise the real one would be used.
   const Outcome boards = Run({"--simulate-boards", "2", "--batch", "status"});
