@@ -11,6 +11,7 @@
 
 #include "app/resource_ids.h"
 #include "app/resources.h"
+#include "app/stop_request.h"
 #include "base/checked_writer.h"
 #include "base/regular_file.h"
 #include "base/text.h"
@@ -143,6 +144,12 @@ int BatchRunner::Run(std::span<const Command> commands) {
     if (const std::string failure = output_.failure ? output_.failure() : std::string();
         !failure.empty()) {
       output_.err(std::string(kProgram) + failure + "; the batch stops before " + Place(c));
+      status = batch::kExitFailure;
+      break;
+    }
+    // A stop (a signal) ends the batch between commands too.
+    if (app::StopRequested()) {
+      output_.err(std::string(kProgram) + "stopped; the batch stops before " + Place(c));
       status = batch::kExitFailure;
       break;
     }

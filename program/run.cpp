@@ -99,7 +99,9 @@ int RunWindowed(std::span<const std::string_view> args, WindowedHost& host) {
   return RunWindowed(*parsed.options, host);
 }
 
-int RunWindowed(const ProgramOptions& options, WindowedHost& host) {
+namespace {
+
+int RunWindowedSteps(const ProgramOptions& options, WindowedHost& host) {
   PrepareProcess();
   if (const std::string clash = OutputOverInput(
           {{"the trace file", options.tracePath}, {"the screenshot", options.screenshotPath}}, {});
@@ -143,7 +145,7 @@ int RunWindowed(const ProgramOptions& options, WindowedHost& host) {
   return Checked(kExitOk, trace.failure());
 }
 
-int RunBatch(const ProgramOptions& options, const batch::BatchOutput& output) {
+int RunBatchSteps(const ProgramOptions& options, const batch::BatchOutput& output) {
   auto fail = [&](const std::string& message) {
     output.err(std::string(kProgram) + message);
     return kExitBadUsage;
@@ -204,11 +206,31 @@ int RunBatch(const ProgramOptions& options, const batch::BatchOutput& output) {
   if (!options.tracePath.empty()) session.TraceTo(trace);
   hidlink::HidLink::devicePath = options.devicePath;
   batch::BatchRunner runner(clk::ProcessClock(), {options.yes, options.waitBoardSeconds}, output);
+  InstallStopSignals();
   const int status = runner.Run(parsed.commands);
   if (!trace.failure().empty()) {
     output.err(std::string(kProgram) + trace.failure());
     return status == kExitOk ? kExitFailure : status;
   }
+  return status;
+}
+
+}  // namespace
+
+int RunWindowed(const ProgramOptions& options, WindowedHost& host) {
+  const int status = RunWindowedSteps(options, host);
+  EndByPendingSignal();
+  return status;
+}
+
+int RunBatch(const ProgramOptions& options, const batch::BatchOutput& output) {
+  // The trace is flushed and closed, and the log has said where the run stopped, before a stop
+  // signal ends the process.
+  const int status = RunBatchSteps(options, output);
+  if (const int signal = PendingStopSignal(); signal != 0) {
+    output.err(std::string(kProgram) + "stopped by signal " + std::to_string(signal));
+  }
+  EndByPendingSignal();
   return status;
 }
 

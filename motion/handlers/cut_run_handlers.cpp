@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/chid_test_dlg.h"
+#include "app/stop_request.h"
 #include "clock/clock.h"
 #include "hidlink/hid_link.h"
 #include "motion/cut_encoding.h"
@@ -126,6 +127,13 @@ void RunCuts(Chid_testDlg& dlg, CutDirection direction) {
   const bool quickForm = params::IsLaterGeneration(dlg.m_nBoardGeneration);
   CutProgress progress(dlg.m_nCutRepeat);
   for (std::uint32_t cut = 0; cut < dlg.m_nCutRepeat; ++cut) {
+    // Between cuts only: a cut's reports belong together.
+    if (StopRequested()) {
+      LogAndRepaint(dlg, "Stopped after " + std::to_string(cut) + " of " +
+                             std::to_string(dlg.m_nCutRepeat) + " cuts");
+      dlg.SetOutcome(Outcome::kCancelled, kStopped);
+      return;
+    }
     switch (WaitUntilIdle(dlg)) {
       case Wait::kIdle:
         break;

@@ -10,6 +10,7 @@
 
 #include "app/chid_test_dlg.h"
 #include "app/resource_ids.h"
+#include "app/stop_request.h"
 #include "base/text.h"
 #include "base/utf8_path.h"
 #include "hidlink/hid_link.h"
@@ -47,7 +48,8 @@ struct StreamEnd {
     kAccepted,    // every record taken and the end of the program heard
     kRefused,     // the board refused a record (its status word)
     kLinkLost,    // the link closed at a record: the PIC holds the records before it
-    kEndNotSent  // every record taken, but the closing header could not be sent
+    kEndNotSent,  // every record taken, but the closing header could not be sent
+    kStopped      // a stop was asked for: the run ended after a whole record, nothing more sent
   } kind = kAccepted;
   std::uint32_t done = 0;  // records the board accepted
 };
@@ -59,6 +61,8 @@ StreamEnd StreamRecords(Chid_testDlg& dlg, pic::HexFileReader& reader, ui::Host&
   std::uint32_t done = 0;
   host.ShowProgress(done, total);
   for (;;) {
+    // Between records only: a header without its data would leave the board waiting for data.
+    if (StopRequested()) return {StreamEnd::kStopped, done};
     std::uint32_t address = 0;
     std::span<const std::uint16_t> words;
     const std::uint32_t count = reader.NextRecord(address, words);
@@ -156,6 +160,21 @@ void Chid_testDlg::OnBnClickedProgramPic() {
   host.ShowProgress(0, 0);
   host.RestoreCursor(cursor);
   reader.Close();
+  if (end.kind == StreamEnd::kStopped) {
+    const std::string name = base::PathFromUtf8(*chosen).filename().string();
+    const std::string of = " of " + std::to_string(total);
+    const std::string holds = end.done == 0 ? "the PIC holds nothing of " + name
+                                            : "the PIC holds part of " + name + ": the first " +
+                                                  std::to_string(end.done) + of + " records";
+    for (const std::string& line :
+         base::WrapWords("Program PIC: stopped before record " + std::to_string(end.done + 1) + of +
+                             "; " + holds,
+                         99)) {
+      AppendLog(line);
+    }
+    SetOutcome(Outcome::kCancelled, std::string(kStopped) + "; " + holds);
+    return;
+  }
   if (end.kind == StreamEnd::kLinkLost || end.kind == StreamEnd::kEndNotSent) {
     // Not the PIC revision: the link went, and the user must know what the PIC holds now.
     const std::string name = base::PathFromUtf8(*chosen).filename().string();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/stop_request.h"
 #include "hidlink/hid_link.h"
 #include "kit/hex_text.h"
 #include "kit/test_kit.h"
@@ -281,6 +282,36 @@ TEST(ProgramPic, ARefusalInEitherByteOfTheStatusEndsTheRun) {
     EXPECT_EQ(kit.Sent().size(), 5u) << "nothing after the refused record";
     EXPECT_EQ(kit.Dialog().m_outcome.reason, "programming the PIC failed");
   }
+}
+
+// A stop ends the run after a whole record (its header and its data): nothing more goes out, not
+// even the closing header, and the log says what the PIC holds.
+TEST(ProgramPic, AStopEndsTheRunAfterAWholeRecord) {
+  TempDir dir;
+  TestKit kit;
+  StartReady(kit);
+  const size_t logBefore = kit.Log().size();
+  int replies = 0;
+  kit.bus.SetTraceSink([&](const sim::TraceEntry& e) {
+    // The fourth reply is the first record's: three dummy reads come first.
+    if (!e.toBoard && ++replies == 4) app::RequestStop();
+  });
+  Program(kit, dir.Write("three.hex", ThreeRecordFile()));
+  app::ClearStopRequest();
+  kit.bus.SetTraceSink(nullptr);
+
+  const auto sent = kit.Sent();
+  ASSERT_EQ(sent.size(), 5u) << "three dummy reads, the first header and its data";
+  EXPECT_TRUE(IsHeader(sent[3], 9, 0));
+  const auto log = kit.Log();
+  ASSERT_EQ(log.size(), logBefore + 3) << "the record's line, then where the run stopped";
+  EXPECT_EQ(log[logBefore + 1],
+            "Program PIC: stopped before record 2 of 3; the PIC holds part of three.hex: the first "
+            "1 of 3");
+  EXPECT_EQ(log[logBefore + 2], "records");
+  EXPECT_EQ(kit.Dialog().m_outcome.kind, Outcome::kCancelled);
+  EXPECT_EQ(kit.BoxTexts(), (std::vector<std::string>{kPressReset}));
+  EXPECT_EQ(kit.BoardModel().ProgrammingRunsEnded(), 0);
 }
 
 TEST(ProgramPic, WrongRevisionIsRefusedByTheBoard) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -358,6 +359,39 @@ TEST_F(ZbkUtilityEdges, SmallerEdgesAreRefusedOrNamed) {
   const Outcome file = Run({"--simulate", "--batch-file", "plan.txt"});
   EXPECT_EQ(file.status, 0) << file.err;
   (void)hex;
+}
+
+// A stop signal during Program PIC: the record under way goes out whole (never an 'R' header
+// without its data), nothing more is sent, the log says where it stopped, the trace is complete,
+// and the process ends by the same signal so that a shell loop stops too.
+TEST_F(ZbkUtilityEdges, AStopSignalEndsProgramPicAfterAWholeRecord) {
+  Program("big.hex", 1000);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const std::string command =
+        "cd " + Quote(dir.path().string()) + " && { env -u DISPLAY " + Quote(ZBK_UTILITY) +
+        " --simulate --trace t.txt --batch 'program-pic big.hex; status' >out.txt 2>err.txt & "
+        "pid=$!; sleep 0.7; kill -" +
+        std::to_string(signal) + " $pid; wait $pid; echo $? >rc.txt; }";
+    ASSERT_EQ(std::system(("sh -c " + Quote(command)).c_str()), 0);
+    EXPECT_EQ(ReadText(dir.path() / "rc.txt"), std::to_string(128 + signal) + "\n");
+    const std::string out = ReadText(dir.path() / "out.txt");
+    EXPECT_NE(out.find("Program PIC: stopped before record "), std::string::npos) << out;
+    EXPECT_NE(ReadText(dir.path() / "err.txt").find("stopped by signal " + std::to_string(signal)),
+              std::string::npos);
+    // The last report sent is a record's data, never a header waiting for it.
+    const std::string trace = ReadText(dir.path() / "t.txt");
+    std::string lastOut;
+    std::size_t at = 0;
+    while ((at = trace.find(" out ", at)) != std::string::npos) {
+      lastOut = trace.substr(at + 5, 5);
+      ++at;
+    }
+    // Records sit at multiples of 8 words: no data report's first byte is 0x52 ('R').
+    EXPECT_NE(lastOut, "00 52") << "the last report out is an 'R' header without its data";
+    EXPECT_FALSE(lastOut.empty());
+    EXPECT_EQ(trace.back(), '\n');
+  }
 }
 
 }  // namespace
