@@ -109,11 +109,33 @@ std::string FormatBox(const ShownBox& box) {
 BatchRunner::BatchRunner(clk::Clock& clock, RunSettings settings, BatchOutput output)
     : clock_(clock), settings_(settings), output_(std::move(output)) {}
 
+bool NeedsOperator(const Command& c) {
+  switch (c.verb) {
+    case Verb::kReadPic:
+    case Verb::kProgramPic:
+    case Verb::kErasePic:
+    case Verb::kVerifyPic:
+    case Verb::kSavePic:
+      return true;
+    default:
+      return false;
+  }
+}
+
 int BatchRunner::Answer(const ShownBox& box) const {
   // Only the erase asks a question; it is answered as the operator said. Any other question
   // (there is none today) is declined.
   if (box.text == LoadString(app::IDS_CONFIRM_ERASE)) {
     return settings_.yes ? ui::IDOK : ui::IDCANCEL;
+  }
+  // A physical step waits for the operator; one who does not come (a stop, no more input) stops
+  // the run before anything more is sent.
+  const bool step = box.text == LoadString(app::IDS_JUMP_PROGRAMMATION) ||
+                    box.text == LoadString(app::IDS_PRESS_RESET) ||
+                    box.text == LoadString(app::IDS_JUMP_NORMAL);
+  if (step && settings_.operatorStep && !app::StopRequested() &&
+      !settings_.operatorStep(box.text)) {
+    app::RequestStop();
   }
   return ui::IDCANCEL;
 }

@@ -45,10 +45,10 @@ Match OptionValue(std::span<const std::string_view> args, std::size_t& i, std::s
   return Match::kNo;
 }
 
-constexpr std::array<std::string_view, 13> kOptionNames = {
-    "--help",      "--version",    "--simulate",       "--yes",        "--screenshot",
-    "--batch",     "--batch-file", "--trace",          "--wait-board", "--list-devices",
-    "--check-hex", "--device",     "--simulate-boards"};
+constexpr std::array<std::string_view, 14> kOptionNames = {
+    "--help",      "--version",    "--simulate",        "--yes",        "--screenshot",
+    "--batch",     "--batch-file", "--trace",           "--wait-board", "--list-devices",
+    "--check-hex", "--device",     "--simulate-boards", "--no-operator"};
 
 }  // namespace
 
@@ -112,6 +112,8 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
       if (name == "granted-late") o.simulatedAccess = SimulatedAccess::kGrantedLate;
     } else if (a == "--yes") {
       o.yes = true;
+    } else if (a == "--no-operator") {
+      o.noOperator = true;
     } else if (a == "--list-devices") {
       o.listDevices = true;
     } else if (a == "--check-hex") {
@@ -185,6 +187,9 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
   }
   if (!o.BatchMode()) {
     if (o.yes) return refuse("--yes answers a batch's erase confirmation: it needs --batch");
+    if (o.noOperator) {
+      return refuse("--no-operator is for batch mode: it needs --batch");
+    }
     if (waitBoardGiven) return refuse("--wait-board is for batch mode: it needs --batch");
   } else if (!o.screenshotPath.empty()) {
     return refuse("--screenshot needs the window: it cannot be used with a batch");
@@ -222,6 +227,8 @@ std::string HelpText(std::string_view programName) {
          "  --check-hex FILE...  check HEX files as Program PIC would, without a board or a\n"
          "                       window: one line a file; exit 0 when all pass, else 1\n"
          "  --simulate-boards N  with --simulate, N boards on the simulated bus (1 to 8)\n"
+         "  --no-operator        in a batch on a real board, the jumper and RESET steps are\n"
+         "                       done by a fixture or the operator without being asked\n"
          "  --version            print the version and exit\n"
          "  --help               print this help and exit\n"
          "\n"

@@ -1,5 +1,6 @@
 #include "program/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "hidlink/hid_link.h"
 #include "program/batch_file.h"
 #include "program/hex_check.h"
+#include "program/operator_prompt.h"
 #include "program/platform.h"
 #include "program/process.h"
 #include "program/same_file.h"
@@ -205,7 +207,23 @@ int RunBatchSteps(const ProgramOptions& options, const batch::BatchOutput& outpu
   Session session(nullptr, platform.get());
   if (!options.tracePath.empty()) session.TraceTo(trace);
   hidlink::HidLink::devicePath = options.devicePath;
-  batch::BatchRunner runner(clk::ProcessClock(), {options.yes, options.waitBoardSeconds}, output);
+  batch::RunSettings settings{options.yes, options.waitBoardSeconds, {}};
+  // On a real board the jumper and RESET are the operator's to do: asked on the terminal, or the
+  // batch is refused before anything is sent. The simulated board does them at once.
+  OperatorPrompt prompt;
+  const bool askOperator =
+      !options.simulate && !options.noOperator &&
+      std::any_of(parsed.commands.begin(), parsed.commands.end(), batch::NeedsOperator);
+  if (askOperator) {
+    std::string reason;
+    if (!prompt.Open(reason)) {
+      return fail("the batch needs the operator at the board (the QD5500 jumper and RESET), but " +
+                  reason + "; give --no-operator when a fixture or the operator does the steps " +
+                  "without being asked; nothing was run");
+    }
+    settings.operatorStep = [&prompt](std::string_view step) { return prompt.Ask(step); };
+  }
+  batch::BatchRunner runner(clk::ProcessClock(), settings, output);
   InstallStopSignals();
   const int status = runner.Run(parsed.commands);
   if (!trace.failure().empty()) {

@@ -37,6 +37,13 @@ void DummyReads(ui::CListBox& log, int count) {
   }
 }
 
+// After an operator's step: a stop asked for meanwhile ends the command before it sends.
+bool StoppedAtStep(Chid_testDlg& dlg) {
+  if (!StopRequested()) return false;
+  dlg.SetOutcome(Outcome::kCancelled, kStopped);
+  return true;
+}
+
 int ShowBox(ui::WindowPort* window, const std::string& text, const std::string& caption,
             unsigned type) {
   return window ? window->MessageBox(text, caption, type) : ui::IDCANCEL;
@@ -91,6 +98,7 @@ void Chid_testDlg::OnBnClickedReadPic() {
   BeginCommand();
   if (!BoardFound()) return;
   RequireJumperPosition(1);
+  if (StoppedAtStep(*this)) return;
   HidLink::outReport[1] = 'r';
   const auto addr = static_cast<std::uint16_t>(m_editAddr.GetValue() & 0xFFFF);
 
@@ -104,6 +112,7 @@ void Chid_testDlg::OnBnClickedReadPic() {
     const auto& strings = ui::GetResources();
     ShowBox(GetWindow(), strings.LoadString(IDS_PRESS_RESET), strings.LoadString(IDS_READING_PIC),
             ui::MB_OK);
+    if (StoppedAtStep(*this)) return;
     if (!fromProgramMemory) DummyReads(m_listLog, 1);
     m_bPicNeedsReset = 0;
   }
@@ -128,6 +137,7 @@ void Chid_testDlg::OnBnClickedProgramPic() {
   BeginCommand();
   if (!BoardFound()) return;
   RequireJumperPosition(1);
+  if (StoppedAtStep(*this)) return;
   m_bPicNeedsReset = 1;
 
   ui::Host& host = ui::CurrentHost();
@@ -215,6 +225,7 @@ void Chid_testDlg::OnBnClickedErasePic() {
   BeginCommand();
   if (!BoardFound()) return;
   RequireJumperPosition(1);
+  if (StoppedAtStep(*this)) return;
   DummyReads(m_listLog, 3);
 
   const auto& strings = ui::GetResources();

@@ -10,6 +10,7 @@
 
 #include "app/chid_test_dlg.h"
 #include "app/resource_ids.h"
+#include "app/stop_request.h"
 #include "base/utf8_path.h"
 #include "hidlink/hid_link.h"
 #include "pic/hex_file_reader.h"
@@ -130,6 +131,11 @@ void Chid_testDlg::OnVerifyPic() {
 
   const std::vector<std::uint16_t> plan = pic::ReadPlan(expected);
   if (!plan.empty()) PrepareReadFrom(plan.front());
+  // A stop asked for at the operator's step: nothing more is read.
+  if (StopRequested()) {
+    SetOutcome(Outcome::kCancelled, kStopped);
+    return;
+  }
   pic::WordMap read;
   std::size_t done = 0;
   if (!ReadWords(*this, plan, read, done)) {
@@ -174,6 +180,10 @@ void Chid_testDlg::OnSavePic() {
 
   const std::vector<std::uint16_t> plan = pic::ReadPlan(pic::kSavedAreas);
   PrepareReadFrom(plan.front());
+  if (StopRequested()) {
+    SetOutcome(Outcome::kCancelled, kStopped);
+    return;
+  }
   pic::WordMap words;
   std::size_t done = 0;
   if (!ReadWords(*this, plan, words, done)) {

@@ -83,6 +83,7 @@ TEST(BatchOptions, MisuseIsRefused) {
       // Boards on the simulated bus without it: the real bus would be used.
       {"--simulate-boards", "2", "--batch", "status"},
       {"--simulate-boards=1", "--batch", "status"},
+      {"--no-operator"},
   };
   for (const auto& args : bad) {
     const auto r = Parse(args);

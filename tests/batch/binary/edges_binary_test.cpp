@@ -394,4 +394,29 @@ TEST_F(ZbkUtilityEdges, AStopSignalEndsProgramPicAfterAWholeRecord) {
   }
 }
 
+// On a real board a PIC command needs the operator; without a terminal to ask on, the batch is
+// refused before anything is sent, unless --no-operator says the steps are done without asking.
+// On the simulated board the steps are done at once.
+TEST_F(ZbkUtilityEdges, WithoutATerminalAPicBatchOnARealBoardIsRefused) {
+  Program("one.hex", 1);
+  // In a session of its own: no controlling terminal.
+  const auto run = [this](const std::string& args, std::string& err) {
+    const std::string command =
+        "cd " + Quote(dir.path().string()) + " && setsid -w env -u DISPLAY timeout -s KILL 20 " +
+        Quote(ZBK_UTILITY) + " " + args + " </dev/null >/dev/null 2>err.txt";
+    const int raw = std::system(("sh -c " + Quote(command)).c_str());
+    err = ReadText(dir.path() / "err.txt");
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  std::string err;
+  EXPECT_EQ(run("--batch 'connect; program-pic one.hex'", err), 3) << err;
+  EXPECT_NE(err.find("the batch needs the operator at the board"), std::string::npos) << err;
+  EXPECT_NE(err.find("nothing was run"), std::string::npos);
+  // Told that a fixture does the steps, it goes on to look for the board (none here).
+  EXPECT_EQ(run("--no-operator --batch 'connect; program-pic one.hex'", err), 2) << err;
+  // Commands without a step need nobody; the simulated board does its steps at once.
+  EXPECT_EQ(run("--batch status", err), 2) << err;
+  EXPECT_EQ(run("--simulate --batch 'program-pic one.hex'", err), 0) << err;
+}
+
 }  // namespace
