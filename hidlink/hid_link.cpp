@@ -69,6 +69,7 @@ void OpenFailed(std::string_view prefix, const std::string& path, OnRefusal onRe
     text += "\r\n\r\n" + advice;
   }
   HidLink::refusal = std::move(text);
+  HidLink::refusalKind = LinkError::kAccessDenied;
   if (onRefusal == OnRefusal::kReport) HidLink::ReportRefusal();
 }
 
@@ -81,7 +82,7 @@ void HidLink::ReportError(std::string_view prefix) {
 }
 
 void HidLink::ReportRefusal() {
-  if (!refusal.empty() && errorSink) errorSink(LinkError::kAccessDenied, refusal);
+  if (!refusal.empty() && errorSink) errorSink(refusalKind, refusal);
 }
 
 bool HidLink::FindDevice(OnRefusal onRefusal) {
@@ -116,10 +117,13 @@ bool HidLink::FindDevice(OnRefusal onRefusal) {
 
   if (connected && !CapsFit(caps)) {
     // Nothing may ever write past the report buffers, nor read replies shorter than the
-    // commands expect.
-    if (errorSink) errorSink(LinkError::kUnusableBoard, CapsRefusal(caps));
+    // commands expect. Held as a refusal is: a wait for the board shows it once, not at every
+    // look.
     CloseAll();
     connected = false;
+    refusal = CapsRefusal(caps);
+    refusalKind = LinkError::kUnusableBoard;
+    if (onRefusal == OnRefusal::kReport) ReportRefusal();
   }
   return connected;
 }
@@ -151,6 +155,7 @@ bool HidLink::Hold(const std::string& path, OnRefusal onRefusal) {
   // again, lets the board go, so a program never finds itself in the way.
   if (platform->HoldBoard(writeHandle, path)) return true;
   refusal = InUseText(path);
+  refusalKind = LinkError::kAccessDenied;
   if (onRefusal == OnRefusal::kReport) ReportRefusal();
   return false;
 }

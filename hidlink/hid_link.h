@@ -74,6 +74,9 @@ struct HidLink {
   static inline bool connected = false;
   // The message of the last discovery's refusal of access by the board; empty when it met none.
   static inline std::string refusal;
+  // What the refusal is: access refused (or the board held by another program), or report
+  // lengths the program cannot use.
+  static inline LinkError refusalKind = LinkError::kAccessDenied;
   // When set, discovery takes the interface with this path only (--device), whatever else the
   // bus holds.
   static inline std::string devicePath;
