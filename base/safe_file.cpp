@@ -182,7 +182,7 @@ ReplaceResult ReplaceFileImpl(const std::filesystem::path& path, std::string_vie
 
 }  // namespace
 
-ReplaceResult ReplaceFile(const std::filesystem::path& path, std::string_view text) {
+ReplaceResult SafeReplaceFile(const std::filesystem::path& path, std::string_view text) {
   return ReplaceFileImpl(path, text);
 }
 

@@ -20,6 +20,6 @@ struct ReplaceResult {
 
 // An existing file keeps its permissions (and its owner when we may give it); a new file gets
 // 0666 less the umask.
-ReplaceResult ReplaceFile(const std::filesystem::path& path, std::string_view text);
+ReplaceResult SafeReplaceFile(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace base

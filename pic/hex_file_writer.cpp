@@ -70,7 +70,7 @@ std::string FormatIntelHex(const WordMap& words) {
 WriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view text) {
   std::string name = path.filename().string();
   if (name.empty()) name = path.string();
-  const base::ReplaceResult replaced = base::ReplaceFile(path, text);
+  const base::ReplaceResult replaced = base::SafeReplaceFile(path, text);
   if (!replaced.ok) return {false, name + ": " + replaced.reason};
   return {true, {}};
 }

@@ -58,11 +58,11 @@ class Folder {
 TEST(SafeFile, ReplacesWholeAndLeavesNoTemporaryFile) {
   Folder dir;
   const fs::path target = dir.Write("chip.hex", "old");
-  const auto done = base::ReplaceFile(target, "new text");
+  const auto done = base::SafeReplaceFile(target, "new text");
   ASSERT_TRUE(done.ok) << done.reason;
   EXPECT_EQ(ReadText(target), "new text");
   EXPECT_EQ(dir.Entries(), 1);
-  ASSERT_TRUE(base::ReplaceFile(dir.path() / "fresh.hex", "x").ok);
+  ASSERT_TRUE(base::SafeReplaceFile(dir.path() / "fresh.hex", "x").ok);
   EXPECT_EQ(ReadText(dir.path() / "fresh.hex"), "x");
   EXPECT_EQ(dir.Entries(), 2);
 }
@@ -75,8 +75,8 @@ TEST(SafeFile, NeverWritesThroughAFileOrLinkAtTheOldTemporaryName) {
   const fs::path victim = dir.Write("victim.txt", "keep me");
   fs::create_symlink(victim, dir.path() / "chip.hex.part");
   const fs::path plan = dir.Write("plan.txt.part", "connect\n");
-  ASSERT_TRUE(base::ReplaceFile(dir.path() / "chip.hex", "HEX").ok);
-  ASSERT_TRUE(base::ReplaceFile(dir.path() / "plan.txt", "other").ok);
+  ASSERT_TRUE(base::SafeReplaceFile(dir.path() / "chip.hex", "HEX").ok);
+  ASSERT_TRUE(base::SafeReplaceFile(dir.path() / "plan.txt", "other").ok);
   EXPECT_EQ(ReadText(victim), "keep me");
   EXPECT_EQ(ReadText(plan), "connect\n");
   EXPECT_FALSE(fs::is_symlink(dir.path() / "chip.hex"));
@@ -99,7 +99,7 @@ TEST(SafeFile, RefusesEveryTargetThatIsNotARegularFile) {
       {"folder.hex", "is a folder"},
   };
   for (const auto& c : cases) {
-    const auto done = base::ReplaceFile(dir.path() / c.name, "HEX");
+    const auto done = base::SafeReplaceFile(dir.path() / c.name, "HEX");
     EXPECT_FALSE(done.ok) << c.name;
     EXPECT_EQ(done.reason, c.reason) << c.name;
   }
@@ -116,7 +116,7 @@ TEST(SafeFile, RefusesADeviceNode) {
   if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
     GTEST_SKIP() << "this file system takes no device nodes";
   }
-  const auto done = base::ReplaceFile(node, "HEX");
+  const auto done = base::SafeReplaceFile(node, "HEX");
   EXPECT_FALSE(done.ok);
   EXPECT_EQ(done.reason, "is a device, not a regular file");
   EXPECT_TRUE(fs::is_character_file(node));
@@ -128,7 +128,7 @@ TEST(SafeFile, KeepsPermissionsAndOwnerAndGivesNewFilesTheUmask) {
   ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
   const bool root = ::geteuid() == 0;
   if (root) ASSERT_EQ(::chown(secret.c_str(), 1234, 2345), 0);
-  ASSERT_TRUE(base::ReplaceFile(secret, "new").ok);
+  ASSERT_TRUE(base::SafeReplaceFile(secret, "new").ok);
   struct stat info {};
   ASSERT_EQ(::stat(secret.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -138,7 +138,7 @@ TEST(SafeFile, KeepsPermissionsAndOwnerAndGivesNewFilesTheUmask) {
   }
 
   const mode_t saved = ::umask(027);
-  const auto done = base::ReplaceFile(dir.path() / "new.hex", "x");
+  const auto done = base::SafeReplaceFile(dir.path() / "new.hex", "x");
   ::umask(saved);
   ASSERT_TRUE(done.ok);
   ASSERT_EQ(::stat((dir.path() / "new.hex").c_str(), &info), 0);
@@ -157,7 +157,7 @@ TEST(SafeFile, AFullDiskLeavesTheOldFileAndNothingElse) {
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
     if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0) ::_exit(77);
     const fs::path target = dir.Write("chip.hex", "old contents");
-    const auto done = base::ReplaceFile(target, std::string(256 * 1024, 'A'));
+    const auto done = base::SafeReplaceFile(target, std::string(256 * 1024, 'A'));
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;
     const bool good = !done.ok && done.reason == "No space left on device" &&
