@@ -37,3 +37,21 @@ std::string Format(const char* format, ...) {
 }
 
 }  // namespace base
+
+namespace base {
+
+std::vector<std::string> WrapWords(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  if (width == 0) return lines;
+  text = Trim(text, " ");
+  while (text.size() > width) {
+    std::size_t cut = text.rfind(' ', width);
+    if (cut == std::string_view::npos || cut == 0) cut = width;
+    lines.emplace_back(Trim(text.substr(0, cut), " "));
+    text = Trim(text.substr(cut), " ");
+  }
+  if (!text.empty() || lines.empty()) lines.emplace_back(text);
+  return lines;
+}
+
+}  // namespace base

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -25,5 +26,13 @@ __attribute__((format(printf, 1, 2)))
 #endif
 std::string
 Format(const char* format, ...);
+
+}  // namespace base
+
+namespace base {
+
+// `text` cut into lines of at most `width` characters, at blanks where there are any (a word
+// longer than a line is cut where the line ends).
+std::vector<std::string> WrapWords(std::string_view text, std::size_t width);
 
 }  // namespace base

@@ -105,6 +105,32 @@ std::string SquashBlanks(std::string_view s) {
   return out;
 }
 
+// The longest wait a batch may ask for: a day, as --wait-board.
+constexpr std::uint32_t kMaxWaitMs = 86400u * 1000u;
+
+// Where the command that starts at `start` ends: at the first of `ends` that is not inside
+// double quotes (a file name may hold ';' or '#'), or at the end of the text. A line end always
+// ends it.
+std::size_t CommandEnd(std::string_view text, std::size_t start, std::string_view ends) {
+  bool quoted = false;
+  for (std::size_t i = start; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch == '\n' || ch == '\r') return i;
+    if (quoted) {
+      if (ch == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
+        ++i;
+      } else if (ch == '"') {
+        quoted = false;
+      }
+    } else if (ch == '"') {
+      quoted = true;
+    } else if (ends.find(ch) != std::string_view::npos) {
+      return i;
+    }
+  }
+  return text.size();
+}
+
 // Splits off the first word; `rest` is what follows, trimmed.
 std::string_view FirstWord(std::string_view s, std::string_view& rest) {
   std::size_t end = 0;
@@ -309,6 +335,29 @@ std::string Unquoted(std::string_view s) {
   return std::string(s);
 }
 
+// A file name: as written, or in double quotes, where \" stands for a quote and \\ for a
+// backslash (any other backslash is itself, as in a Windows path). Why it is not good, or empty.
+std::string FileName(std::string_view s, std::string& name) {
+  if (!s.starts_with('"')) {
+    name = Unquoted(s);
+    return {};
+  }
+  name.clear();
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == '"' || s[i + 1] == '\\')) {
+      name += s[++i];
+    } else if (s[i] == '"') {
+      if (!base::Trim(s.substr(i + 1)).empty()) {
+        return "text after the closing quote: " + base::Quoted(base::Trim(s.substr(i + 1)));
+      }
+      return {};
+    } else {
+      name += s[i];
+    }
+  }
+  return "the quote before the file name is not closed";
+}
+
 // Why the command is not good, or empty; fills `c`.
 std::string Parse(std::string_view text, Command& c) {
   std::string_view rest;
@@ -358,12 +407,12 @@ std::string Parse(std::string_view text, Command& c) {
       return {};
     }
     case Verb::kProgramPic:
-      c.value = Unquoted(rest);
+      if (std::string why = FileName(rest, c.value); !why.empty()) return name + ": " + why;
       if (c.value.empty()) return "program-pic needs the HEX file to program";
       return {};
     case Verb::kVerifyPic:
     case Verb::kSavePic:
-      c.value = Unquoted(rest);
+      if (std::string why = FileName(rest, c.value); !why.empty()) return name + ": " + why;
       if (c.value.empty()) return name + " needs a HEX file";
       return {};
     case Verb::kSaveParams:
@@ -382,6 +431,11 @@ std::string Parse(std::string_view text, Command& c) {
     case Verb::kWait: {
       const auto ms = Digits(rest);
       if (!ms) return "wait: " + base::Quoted(rest) + " is not a time in milliseconds";
+      // At most a day, as --wait-board.
+      if (*ms > kMaxWaitMs) {
+        return "wait: " + base::Quoted(rest) + " is more than a day (at most " +
+               std::to_string(kMaxWaitMs) + " ms)";
+      }
       c.number = *ms;
       return {};
     }
@@ -478,8 +532,7 @@ ParseResult ParseBatch(std::string_view text) {
   std::vector<std::pair<std::string, std::string>> pieces;
   std::size_t start = 0;
   while (start <= text.size()) {
-    std::size_t end = text.find_first_of(";\n", start);
-    if (end == std::string_view::npos) end = text.size();
+    const std::size_t end = CommandEnd(text, start, ";");
     const auto piece = base::Trim(text.substr(start, end - start));
     if (!piece.empty()) {
       if (pieces.size() == kMaxBatchCommands) return TooManyCommands();
@@ -507,12 +560,16 @@ ParseResult ParseBatchFile(std::string_view contents, std::string_view fileName)
               std::string(fileName) + ":" + std::to_string(line) +
                   ": NUL byte: not a text file; nothing was read"};
     }
-    // A '#' inside a word (a file name such as "run#2.hex") is not a comment.
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '#' && (i == 0 || base::IsBlank(text[i - 1]))) {
-        text = text.substr(0, i);
+    // A '#' inside a word (a file name such as "run#2.hex") or inside double quotes is not a
+    // comment.
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t hash = CommandEnd(text, i, "#");
+      if (hash >= text.size()) break;
+      if (hash == 0 || base::IsBlank(text[hash - 1])) {
+        text = text.substr(0, hash);
         break;
       }
+      i = hash + 1;
     }
     text = base::Trim(text);
     if (!text.empty()) {

@@ -12,6 +12,7 @@
 
 #include "app/resource_ids.h"
 #include "app/resources.h"
+#include "app/stop_request.h"
 #include "base/checked_writer.h"
 #include "base/regular_file.h"
 #include "base/text.h"
@@ -177,11 +178,33 @@ void ReadVerifyLog(CommandReport& report) {
 BatchRunner::BatchRunner(clk::Clock& clock, RunSettings settings, BatchOutput output)
     : clock_(clock), settings_(settings), output_(std::move(output)) {}
 
+bool NeedsOperator(const Command& c) {
+  switch (c.verb) {
+    case Verb::kReadPic:
+    case Verb::kProgramPic:
+    case Verb::kErasePic:
+    case Verb::kVerifyPic:
+    case Verb::kSavePic:
+      return true;
+    default:
+      return false;
+  }
+}
+
 int BatchRunner::Answer(const ShownBox& box) const {
   // Only the erase asks a question; it is answered as the operator said. Any other question
   // (there is none today) is declined.
   if (box.text == LoadString(app::IDS_CONFIRM_ERASE)) {
     return settings_.yes || eraseConfirmed_ ? ui::IDOK : ui::IDCANCEL;
+  }
+  // A physical step waits for the operator; one who does not come (a stop, no more input) stops
+  // the run before anything more is sent.
+  const bool step = box.text == LoadString(app::IDS_JUMP_PROGRAMMATION) ||
+                    box.text == LoadString(app::IDS_PRESS_RESET) ||
+                    box.text == LoadString(app::IDS_JUMP_NORMAL);
+  if (step && settings_.operatorStep && !app::StopRequested() &&
+      !settings_.operatorStep(box.text)) {
+    app::RequestStop();
   }
   return ui::IDCANCEL;
 }
@@ -273,6 +296,12 @@ int BatchRunner::Run(std::span<const Command> commands) {
       status = batch::kExitFailure;
       break;
     }
+    // A stop (a signal) ends the batch between commands too.
+    if (app::StopRequested()) {
+      Error(Prefix() + "stopped; the batch stops before " + Place(c));
+      status = batch::kExitFailure;
+      break;
+    }
     // What a command does without a handler of its own (typing, a check box) comes to done.
     dlg.m_outcome = {};
     dlg.m_warnings.clear();
@@ -353,7 +382,10 @@ int BatchRunner::NoBoard(const Command& c) {
                : std::string()));
     return batch::kExitNoBoard;
   }
+  // A --device path that matches no interface is named: a typo there looks like no board.
+  const std::string& asked = hidlink::HidLink::devicePath;
   Error(Prefix() + Place(c) + ": no ZBK board found" +
+        (asked.empty() ? std::string() : " at " + asked) +
         (settings_.waitBoardSeconds > 0
              ? " within " + std::to_string(settings_.waitBoardSeconds) + " s"
              : std::string(" (--wait-board SECONDS waits for one)")));

@@ -52,7 +52,15 @@ struct RunSettings {
   std::uint32_t waitBoardSeconds = 0;
   std::string programName = "zbk-utility";  // the runner's messages start with it
   ProductionSettings production;            // program-pic keeps the EEPROM, stamps a serial
+  // Asks the operator for a physical step (the jumper, the RESET button) and waits until it is
+  // done; false when the wait ended without it. Unset: the steps are done at once (the simulated
+  // board, or --no-operator).
+  std::function<bool(std::string_view step)> operatorStep;
 };
+
+// Whether a command asks the operator for a physical step on the board: the PIC commands move
+// the jumper and ask for RESET.
+bool NeedsOperator(const Command& c);
 
 // A message box as the batch shows it: "[caption] text -> OK", continuation lines indented.
 std::string FormatBox(const headless::ShownBox& box);

@@ -42,7 +42,7 @@ struct Delivered {
 
 struct Result {
   pic::HexError error = pic::HexError::kNone;
-  uint32_t line = 0;
+  uint64_t line = 0;
   std::vector<Delivered> records;
 };
 

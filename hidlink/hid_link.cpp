@@ -70,6 +70,7 @@ void OpenFailed(std::string_view prefix, const std::string& path, OnRefusal onRe
     text += "\r\n\r\n" + advice;
   }
   HidLink::refusal = std::move(text);
+  HidLink::refusalKind = LinkError::kAccessDenied;
   if (onRefusal == OnRefusal::kReport) HidLink::ReportRefusal();
 }
 
@@ -82,7 +83,7 @@ void HidLink::ReportError(std::string_view prefix) {
 }
 
 void HidLink::ReportRefusal() {
-  if (!refusal.empty() && errorSink) errorSink(LinkError::kAccessDenied, refusal);
+  if (!refusal.empty() && errorSink) errorSink(refusalKind, refusal);
 }
 
 bool HidLink::FindDevice(OnRefusal onRefusal) {
@@ -107,7 +108,7 @@ bool HidLink::FindDevice(OnRefusal onRefusal) {
       deviceHandle = query;
       // A board that cannot be talked to is not there: one message for the one cause, and none
       // of the opens after it.
-      connected = LoadCapabilities() && OpenChannels(path, onRefusal);
+      connected = LoadCapabilities() && OpenChannels(path, onRefusal) && Hold(path, onRefusal);
       if (!connected) CloseAll();
       break;
     }
@@ -118,10 +119,13 @@ bool HidLink::FindDevice(OnRefusal onRefusal) {
 
   if (connected && !CapsFit(caps)) {
     // Nothing may ever write past the report buffers, nor read replies shorter than the
-    // commands expect.
-    if (errorSink) errorSink(LinkError::kUnusableBoard, CapsRefusal(caps));
+    // commands expect. Held as a refusal is: a wait for the board shows it once, not at every
+    // look.
     CloseAll();
     connected = false;
+    refusal = CapsRefusal(caps);
+    refusalKind = LinkError::kUnusableBoard;
+    if (onRefusal == OnRefusal::kReport) ReportRefusal();
   }
   if (connected) connectedPath = path;
   return connected;
@@ -141,6 +145,22 @@ bool HidLink::OpenChannels(const std::string& path, OnRefusal onRefusal) {
     return false;
   }
   return OpenReadChannel(path, onRefusal);
+}
+
+std::string HidLink::InUseText(const std::string& path) {
+  return "the board at " + path +
+         " is in use by another program (a ZBK Utility window holds its board while it is "
+         "connected: close it, or wait for it to close)";
+}
+
+bool HidLink::Hold(const std::string& path, OnRefusal onRefusal) {
+  // The write channel carries the lock: closing it, as every re-discovery does before it opens
+  // again, lets the board go, so a program never finds itself in the way.
+  if (platform->HoldBoard(writeHandle, path)) return true;
+  refusal = InUseText(path);
+  refusalKind = LinkError::kAccessDenied;
+  if (onRefusal == OnRefusal::kReport) ReportRefusal();
+  return false;
 }
 
 bool HidLink::OpenReadChannel(const std::string& path, OnRefusal onRefusal) {
@@ -234,6 +254,9 @@ std::vector<BoardInterface> HidLink::ListBoards() {
     if (!board.openable) {
       board.openError = platform->ErrorText(error);
       if (board.openError.empty()) board.openError = "cannot be opened";
+    } else if (!platform->HoldBoard(write, path)) {
+      board.openable = false;
+      board.openError = "in use by another program";
     }
     CloseHandle(write);
     CloseHandle(read);

@@ -74,6 +74,9 @@ struct HidLink {
   static inline bool connected = false;
   // The message of the last discovery's refusal of access by the board; empty when it met none.
   static inline std::string refusal;
+  // What the refusal is: access refused (or the board held by another program), or report
+  // lengths the program cannot use.
+  static inline LinkError refusalKind = LinkError::kAccessDenied;
   // When set, discovery takes the interface with this path only (--device), whatever else the
   // bus holds.
   static inline std::string devicePath;
@@ -100,6 +103,10 @@ struct HidLink {
   // open fails.
   static bool OpenChannels(const std::string& path, OnRefusal onRefusal);
   static bool OpenReadChannel(const std::string& path, OnRefusal onRefusal);
+  // Holds the board for this program; when another program has it, refuses as `onRefusal` says
+  // with "the board at PATH is in use by another program".
+  static bool Hold(const std::string& path, OnRefusal onRefusal);
+  static std::string InUseText(const std::string& path);
   // Writes the output report and reads one input report; nothing at all while not connected.
   static void Exchange();
   // Writes the output report and reads nothing, whether or not the link counts as connected.

@@ -75,6 +75,11 @@ class HidPlatform {
   // What the user can do when `path` refused an open for lack of rights: lines a message adds
   // after the system's reason. Empty when the system has nothing to add.
   virtual std::string AccessAdvice(const std::string& path) const { return {}; }
+
+  // Takes the board at `path` for this program alone, through `handle` (one of its open
+  // channels), until that handle is closed: two programs' reports must never interleave. False
+  // only when another program holds it; a system that cannot lock lets the open go on.
+  virtual bool HoldBoard(Handle /*handle*/, const std::string& /*path*/) { return true; }
 };
 
 }  // namespace hidlink

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -31,14 +32,38 @@ class WordsGiven {
   // The first giving of `word`: this one when there was none before.
   Given Give(uint32_t word, uint16_t value, HexLineNumber line) {
     Given& slot = word < kPicAddressEnd ? flat_[word] : other_[word];
-    if (slot.line == 0) slot = {value, line};
+    if (slot.line == 0) {
+      slot = {value, line};
+      ++distinct_;
+    }
     return slot;
   }
+
+  // Word addresses given at least once.
+  uint32_t distinct() const { return distinct_; }
 
  private:
   std::vector<Given> flat_;
   std::unordered_map<uint32_t, Given> other_;
+  uint32_t distinct_ = 0;
 };
+
+// "program memory 0x0000-0x1FFF, configuration 0x2000-0x2007, EEPROM image 0x2100-0x21FF".
+std::string AreaList() {
+  static constexpr const char* kNames[] = {"program memory", "configuration", "EEPROM image"};
+  static_assert(std::size(kNames) == std::size(kPicAreas));
+  std::string out;
+  for (size_t i = 0; i < std::size(kPicAreas); ++i) {
+    if (!out.empty()) out += ", ";
+    out += base::Format("%s 0x%04X-0x%04X", kNames[i], static_cast<unsigned>(kPicAreas[i].start),
+                        static_cast<unsigned>(kPicAreas[i].end() - 1));
+  }
+  return out;
+}
+
+// Words delivered in all, repeats included: a file that gives the same words over and over
+// would only wear the flash.
+constexpr uint64_t kMaxWordsWritten = 4 * uint64_t{kPicWordCapacity};
 
 }  // namespace
 
@@ -76,26 +101,35 @@ HexStatus HexFileReader::Open(const std::filesystem::path& path) {
   HexFault fault;
   // Every word given so far: its value and the line that gave it first.
   WordsGiven given;
-  bool endRecord = false;
-  while (!endRecord) {
-    switch (source.Next(record, fault)) {
-      case IntelHexRecordSource::Result::kData:
-        break;
-      case IntelHexRecordSource::Result::kEndRecord:
-        // What follows the end record is not read.
-        endRecord = true;
-        continue;
-      case IntelHexRecordSource::Result::kNoMore: {
-        // No line is at fault: the one that should be there is missing.
-        const bool empty = lines.lineNumber() == 0;
-        refuse({HexError::kNoEndRecord,
-                empty ? "empty file"
-                      : "no end-of-file record: the file is cut short or is not a HEX file"});
-        status.line = 0;
-        return status;
-      }
-      case IntelHexRecordSource::Result::kFault:
-        return refuse(std::move(fault));
+  // The line of the end-of-file record once it has been read. Comment lines may follow it; a data
+  // record may not: two files joined would otherwise lose the second without a word.
+  HexLineNumber endLine = 0;
+  for (;;) {
+    const IntelHexRecordSource::Result next = source.Next(record, fault);
+    if (next == IntelHexRecordSource::Result::kNoMore && endLine != 0) break;
+    if (endLine != 0 && next == IntelHexRecordSource::Result::kFault &&
+        fault.error == HexError::kNotText) {
+      break;  // padding some tools leave after the end
+    }
+    if (next == IntelHexRecordSource::Result::kEndRecord) {
+      if (endLine == 0) endLine = source.lineNumber();
+      continue;
+    }
+    if (next == IntelHexRecordSource::Result::kNoMore) {
+      // No line is at fault: the one that should be there is missing.
+      const bool empty = lines.lineNumber() == 0;
+      refuse({HexError::kNoEndRecord,
+              empty ? "empty file"
+                    : "no end-of-file record: the file is cut short or is not a HEX file"});
+      status.line = 0;
+      return status;
+    }
+    if (next == IntelHexRecordSource::Result::kFault) return refuse(std::move(fault));
+    if (endLine != 0) {
+      return refuse({HexError::kAfterEndRecord,
+                     base::Format("data record after the end-of-file record on line %llu: two "
+                                  "files joined?",
+                                  static_cast<unsigned long long>(endLine))});
     }
 
     if (record.byteCount == 0) continue;  // nothing to program
@@ -119,10 +153,19 @@ HexStatus HexFileReader::Open(const std::filesystem::path& path) {
     // it fits the board's 16 is for CheckBoardFit.
     const auto firstWord = static_cast<uint32_t>(byteAddress / 2);
 
-    if (words_.size() + count > kPicWordCapacity) {
-      return refuse(
-          {HexError::kPicFull, base::Format("more than %u words in all: more than the PIC holds",
-                                            static_cast<unsigned>(kPicWordCapacity))});
+    for (uint32_t i = 0; i < count; ++i) {
+      if (AreaAt(firstWord + i) == nullptr) {
+        return refuse({HexError::kOutsidePic,
+                       base::Format("word 0x%04X is outside the PIC's areas (%s): a file for "
+                                    "another chip?",
+                                    static_cast<unsigned>(firstWord + i), AreaList().c_str())});
+      }
+    }
+    if (words_.size() + count > kMaxWordsWritten) {
+      return refuse({HexError::kPicFull,
+                     base::Format("more than %llu words written in all: the file gives the "
+                                  "same words over and over",
+                                  static_cast<unsigned long long>(kMaxWordsWritten))});
     }
     const uint8_t* data = record.data();
     for (uint32_t i = 0; i < count; ++i) {
@@ -131,10 +174,16 @@ HexStatus HexFileReader::Open(const std::filesystem::path& path) {
       if (first.value != value) {
         return refuse(
             {HexError::kConflictingWord,
-             base::Format("word 0x%04X is given 0x%04X here and 0x%04X on line %u",
+             base::Format("word 0x%04X is given 0x%04X here and 0x%04X on line %llu",
                           static_cast<unsigned>(firstWord + i), static_cast<unsigned>(value),
-                          static_cast<unsigned>(first.value), static_cast<unsigned>(first.line))});
+                          static_cast<unsigned>(first.value),
+                          static_cast<unsigned long long>(first.line))});
       }
+    }
+    if (given.distinct() > kPicWordCapacity) {
+      return refuse(
+          {HexError::kPicFull, base::Format("more than %u words in all: more than the PIC holds",
+                                            static_cast<unsigned>(kPicWordCapacity))});
     }
 
     const size_t at = words_.size();
@@ -150,6 +199,9 @@ HexStatus HexFileReader::Open(const std::filesystem::path& path) {
     }
   }
 
+  distinctWords_ = given.distinct();
+  skippedLines_ = source.skippedLines();
+  firstSkippedLine_ = source.firstSkippedLine();
   open_ = true;
   return status;
 }
@@ -177,6 +229,9 @@ void HexFileReader::Close() {
   nextWord_ = 0;
   wordAddress_ = 0;
   wordCount_ = 0;
+  distinctWords_ = 0;
+  skippedLines_ = 0;
+  firstSkippedLine_ = 0;
 }
 
 }  // namespace pic

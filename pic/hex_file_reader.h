@@ -7,9 +7,11 @@
 // leaves half a program in the PIC. The lines (pic/hex_line_source.h) and the records
 // (pic/intel_hex_record.h) are checked below; here the file is opened (a regular file only), the
 // end-of-file record must be there, since without it a file cut short at a line end looks
-// complete, and what follows it is not read. Data records must hold whole words starting on a
-// word, within their 64 KiB window. A word given two different values is refused with both
-// lines, and so is a file of more words than the PIC holds (pic/memory_map.h). Errors come back
+// complete; after it, comment lines may follow but no data record (two files joined). Data
+// records must hold whole words starting on a word, within their 64 KiB window, every word in one
+// of the PIC's areas (pic/memory_map.h): a file for another chip is refused whole. A word given
+// two different values is refused with both lines; the same value again is allowed and counted
+// once. Errors come back
 // as values naming the file and the line.
 //
 // Whether the records fit the board's reports is not the file's business: CheckBoardFit
@@ -56,6 +58,11 @@ class HexFileReader {
     uint32_t wordCount;
   };
   std::span<const RecordInfo> records() const { return records_; }
+  // Word addresses the open file gives, each counted once however often it is given.
+  uint32_t distinctWords() const { return distinctWords_; }
+  // Lines skipped as no records (comments, blank lines aside), and the first of them (0: none).
+  uint64_t skippedLines() const { return skippedLines_; }
+  HexLineNumber firstSkippedLine() const { return firstSkippedLine_; }
 
  private:
   bool open_ = false;
@@ -65,6 +72,9 @@ class HexFileReader {
   size_t nextWord_ = 0;  // index into words_ of the next record's first word
   uint32_t wordAddress_ = 0;
   uint32_t wordCount_ = 0;
+  uint32_t distinctWords_ = 0;
+  uint64_t skippedLines_ = 0;
+  HexLineNumber firstSkippedLine_ = 0;
 };
 
 }  // namespace pic

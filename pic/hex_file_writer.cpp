@@ -1,14 +1,9 @@
 #include "pic/hex_file_writer.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <system_error>
 #include <vector>
 
-#include "base/failure.h"
+#include "base/safe_file.h"
 
 namespace pic {
 
@@ -75,31 +70,8 @@ std::string FormatIntelHex(const WordMap& words) {
 WriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view text) {
   std::string name = path.filename().string();
   if (name.empty()) name = path.string();
-  auto failed = [&](const std::string& reason) { return WriteResult{false, name + ": " + reason}; };
-
-  std::filesystem::path temp = path;
-  temp += ".part";
-  errno = 0;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return failed(base::SystemReason(errno, "write failed"));
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    const int error = errno;
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return failed(base::SystemReason(error != 0 ? error : errno, "write failed"));
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temp, path, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return failed(error.message());
-  }
+  const base::ReplaceResult replaced = base::SafeReplaceFile(path, text);
+  if (!replaced.ok) return {false, name + ": " + replaced.reason};
   return {true, {}};
 }
 

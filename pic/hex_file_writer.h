@@ -24,8 +24,8 @@ struct WriteResult {
   std::string message;  // on failure: "blink.hex: No space left on device"
 };
 
-// Writes `text` to a temporary file beside `path` and renames it to `path` once it is complete,
-// so that a run that fails leaves no half file and the old file stays as it was.
+// Replaces `path` whole with `text` (base::SafeReplaceFile): a run that fails leaves no half file
+// and the old file stays as it was; a target that is not a regular file is refused.
 WriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace pic

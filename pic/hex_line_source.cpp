@@ -53,6 +53,14 @@ HexLineSource::Result HexLineSource::Next(std::string_view& line) {
   }
 }
 
+void HexLineSource::SkipEmptyLines() {
+  const char* data = buffer_.data();
+  size_t i = pos_;
+  while (i < end_ && data[i] == '\n') ++i;
+  line_ += i - pos_;
+  pos_ = i;
+}
+
 // Keeps the unread rest of the block and reads more after it.
 bool HexLineSource::Fill() {
   if (pos_ > 0) {

@@ -38,6 +38,9 @@ class HexLineSource {
   Result Next(std::string_view& line);
 
   HexLineNumber lineNumber() const { return line_; }
+  // Counts and passes the empty LF-ended lines that the current block holds next, without
+  // handing them out one by one: a file of millions of them is read at the speed of its bytes.
+  void SkipEmptyLines();
   int readError() const { return readError_; }
 
  private:

@@ -10,7 +10,7 @@
 namespace pic {
 
 // Line numbers of a HEX file, counted from 1.
-using HexLineNumber = uint32_t;
+using HexLineNumber = uint64_t;
 
 enum class HexError {
   kNone,
@@ -34,6 +34,9 @@ enum class HexError {
   kNoEndRecord,      // no end-of-file record: an empty file, one cut short, or no HEX file at all
   kConflictingWord,  // a word given two different values; the reason names the other line
   kPicFull,          // more words in all than the PIC holds (kPicWordCapacity)
+  kOutsidePic,       // a word at an address in none of the PIC's areas: a file for another chip
+  kDamagedRecord,    // a line that holds a whole record but does not start with ':'
+  kAfterEndRecord,   // a data record after the end-of-file record: files joined
 };
 
 // A fault found in a line, before the file and the line are put to it.

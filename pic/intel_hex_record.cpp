@@ -1,5 +1,6 @@
 #include "pic/intel_hex_record.h"
 
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,6 +144,26 @@ std::optional<HexFault> CheckRecordType(const IntelHexRecord& record) {
   }
 }
 
+bool HoldsDamagedRecord(std::string_view line) {
+  IntelHexRecord scratch;
+  const auto whole = [&scratch](std::string_view digits) {
+    if (digits.empty() || digits.size() >= kMaxLineLength) return false;
+    std::string candidate = ":";
+    candidate += digits;
+    return !ParseIntelHexRecord(candidate, scratch).has_value();
+  };
+  // The ':' itself damaged: ';', 'x', a form feed ...
+  if (line.size() > 1 && whole(line.substr(1))) return true;
+  // Junk before the ':' or before the digits: a byte-order mark, a non-breaking space ...
+  size_t start = 0;
+  while (start < line.size() && line[start] != ':' &&
+         !std::isxdigit(static_cast<unsigned char>(line[start]))) {
+    ++start;
+  }
+  if (start < line.size() && line[start] == ':') ++start;
+  return start > 0 && whole(line.substr(start));
+}
+
 IntelHexRecordSource::Result IntelHexRecordSource::Next(IntelHexRecord& record, HexFault& fault) {
   const auto refuse = [&fault](HexFault found) {
     fault = std::move(found);
@@ -150,6 +171,7 @@ IntelHexRecordSource::Result IntelHexRecordSource::Next(IntelHexRecord& record, 
   };
   for (;;) {
     std::string_view line;
+    lines_.SkipEmptyLines();
     switch (lines_.Next(line)) {
       case HexLineSource::Result::kLine:
         break;
@@ -166,7 +188,17 @@ IntelHexRecordSource::Result IntelHexRecordSource::Next(IntelHexRecord& record, 
     if (line.empty()) continue;
     if (line[0] != ':') {
       const size_t first = line.find_first_not_of(" \t");
-      if (first == std::string_view::npos || line[first] != ':') continue;
+      if (first == std::string_view::npos) continue;
+      if (line[first] != ':') {
+        if (HoldsDamagedRecord(line)) {
+          return refuse(
+              {HexError::kDamagedRecord,
+               base::Format("record with a damaged start: byte 0x%02X where ':' should be",
+                            static_cast<unsigned>(static_cast<unsigned char>(line[0])))});
+        }
+        if (skipped_++ == 0) firstSkipped_ = lines_.lineNumber();
+        continue;
+      }
       return refuse(
           {HexError::kIndentedRecord, base::Format("blanks before the record's ':' at column %u",
                                                    static_cast<unsigned>(first + 1))});

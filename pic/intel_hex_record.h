@@ -46,8 +46,14 @@ std::optional<HexFault> ParseIntelHexRecord(std::string_view line, IntelHexRecor
 // type past 05.
 std::optional<HexFault> CheckRecordType(const IntelHexRecord& record);
 
+// Whether a line that does not start with ':' holds a whole record with a good checksum after
+// its first character, or after junk before a ':'.
+bool HoldsDamagedRecord(std::string_view line);
+
 // The records of a file, pulled one at a time from its lines. Lines that do not start with ':',
-// blanks and all, are no records and are skipped; a record with blanks before its ':' is refused.
+// blanks and all, are no records and are skipped (compilers append comment lines); a record with
+// blanks before its ':' is refused, and so is a line that is a whole record once its first
+// character, or junk before its ':', is set aside: one damaged byte must not leave a hole.
 class IntelHexRecordSource {
  public:
   enum class Result {
@@ -68,10 +74,15 @@ class IntelHexRecordSource {
   uint64_t byteAddress(const IntelHexRecord& record) const { return upper_ + record.offset; }
   // The line of the record last returned, or of the fault.
   HexLineNumber lineNumber() const { return lines_.lineNumber(); }
+  // Lines skipped as no records (blank lines aside), and the first of them; 0 when none.
+  uint64_t skippedLines() const { return skipped_; }
+  HexLineNumber firstSkippedLine() const { return firstSkipped_; }
 
  private:
   HexLineSource& lines_;
   uint64_t upper_ = 0;
+  uint64_t skipped_ = 0;
+  HexLineNumber firstSkipped_ = 0;
 };
 
 }  // namespace pic

@@ -66,13 +66,19 @@ int CheckHexFiles(std::span<const std::string> files, std::size_t outputReportLe
       status = batch::kExitFailure;
       continue;
     }
-    std::uint64_t words = 0;
-    for (const auto& r : reader.records()) words += r.wordCount;
+    // A word given twice is one word of the PIC.
+    const std::uint64_t words = reader.distinctWords();
     const auto records = reader.records().size();
     std::string line = file + ": " + std::to_string(records) +
                        (records == 1 ? " record, " : " records, ") + std::to_string(words) +
                        (words == 1 ? " word" : " words");
     if (words > 0) line += " at " + Ranges(reader.records());
+    // Lines that were no records are skipped; saying so lets a damaged file be noticed.
+    if (const std::uint64_t skipped = reader.skippedLines(); skipped > 0) {
+      line += "; " + std::to_string(skipped) + (skipped == 1 ? " line" : " lines") +
+              " skipped as no record, the first on line " +
+              std::to_string(reader.firstSkippedLine());
+    }
     out(line);
     reader.Close();
   }

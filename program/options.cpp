@@ -45,12 +45,12 @@ Match OptionValue(std::span<const std::string_view> args, std::size_t& i, std::s
   return Match::kNo;
 }
 
-constexpr std::array<std::string_view, 22> kOptionNames = {
+constexpr std::array<std::string_view, 23> kOptionNames = {
     "--help",        "--version",     "--simulate",        "--yes",          "--screenshot",
     "--batch",       "--batch-file",  "--trace",           "--wait-board",   "--list-devices",
     "--check-hex",   "--device",      "--simulate-boards", "--json",         "--progress",
     "--keep-eeprom", "--serial-file", "--serial-at",       "--serial-bytes", "--record",
-    "--loop",        "--wiring-png"};
+    "--loop",        "--wiring-png",  "--no-operator"};
 
 // A number in decimal or 0x hexadecimal, at most `max`.
 bool ParseNumber(std::string_view text, std::uint32_t max, std::uint32_t& number) {
@@ -93,6 +93,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
   bool waitBoardGiven = false;
   bool serialAtGiven = false;
   bool serialBytesGiven = false;
+  bool simulatedBoardsGiven = false;
   // A fault no toolkit option can explain needs no window to be reported.
   const auto refuse = [](std::string error) {
     return ParsedOptions{std::nullopt, std::move(error), true};
@@ -138,6 +139,8 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
       if (name == "granted-late") o.simulatedAccess = SimulatedAccess::kGrantedLate;
     } else if (a == "--yes") {
       o.yes = true;
+    } else if (a == "--no-operator") {
+      o.noOperator = true;
     } else if (a == "--list-devices") {
       o.listDevices = true;
     } else if (a == "--json") {
@@ -192,6 +195,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
         return refuse("--simulate-boards needs a number of boards from 1 to 8");
       }
       o.simulatedBoards = static_cast<std::uint32_t>(value[0] - '0');
+      simulatedBoardsGiven = true;
     } else if (const Match m = OptionValue(args, i, "--screenshot", value); m != Match::kNo) {
       if (m == Match::kMissingValue || value.empty()) {
         return refuse("--screenshot needs a file name");
@@ -242,6 +246,10 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
     return refuse("--screenshot needs the window: it cannot be used with " +
                   std::string(o.listDevices ? "--list-devices" : "--check-hex"));
   }
+  // Without --simulate the boards would be real ones, found on the bus.
+  if (simulatedBoardsGiven && !o.simulate) {
+    return refuse("--simulate-boards is for the simulated bus: it needs --simulate");
+  }
   if (!o.wiringPngPath.empty()) {
     // The drawing is made by the window program: a batch has `show wiring` for the same facts.
     if (alone > 0) {
@@ -266,6 +274,9 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
   }
   if (!o.BatchMode()) {
     if (o.yes) return refuse("--yes answers a batch's erase confirmation: it needs --batch");
+    if (o.noOperator) {
+      return refuse("--no-operator is for batch mode: it needs --batch");
+    }
     if (waitBoardGiven) return refuse("--wait-board is for batch mode: it needs --batch");
     for (const auto& [given, option] :
          {std::pair{o.json, "--json"}, std::pair{o.progressJson, "--progress=json"},
@@ -322,6 +333,8 @@ std::string HelpText(std::string_view programName) {
          "  --record FILE        append one line a board to FILE (JSON Lines; CSV for .csv)\n"
          "  --loop               after each board, wait for Enter on the terminal and run the\n"
          "                       batch for the next (q or Ctrl+D stops); exit 0 when all passed\n"
+         "  --no-operator        in a batch on a real board, the jumper and RESET steps are\n"
+         "                       done by a fixture or the operator without being asked\n"
          "  --version            print the version and exit\n"
          "  --help               print this help and exit\n"
          "\n"

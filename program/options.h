@@ -34,7 +34,9 @@ struct ProgramOptions {
   // commands separated by ';') or in a file (--batch-file, one command a line).
   std::optional<std::string> batch;
   std::string batchFile;
-  bool yes = false;                      // answer the erase confirmation with OK
+  bool yes = false;  // answer the erase confirmation with OK
+  // A fixture or the operator does the jumper and RESET steps without being asked.
+  bool noOperator = false;
   std::uint32_t waitBoardSeconds = 0;    // how long a batch waits for the board to be plugged in
   std::string tracePath;                 // every report on the wire goes to this file
   std::uint32_t simulatedBoards = 1;     // boards on the simulated bus, each its own interface

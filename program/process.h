@@ -14,4 +14,14 @@ void PrepareProcess();
 // either failed since the start.
 bool FlushStdio(std::string& failure);
 
+// SIGINT, SIGTERM and SIGHUP (Ctrl+C and Ctrl+Break in a Windows console) only ask the run to
+// stop (app::RequestStop) at its next clean point; the handler does nothing else.
+void InstallStopSignals();
+// The stop signal that came, or 0.
+int PendingStopSignal();
+// After a run a stop signal ended: the default handler back and the signal raised again, so that
+// whoever started the program (a shell loop) sees it end by that signal. Returns only when no
+// signal came.
+void EndByPendingSignal();
+
 }  // namespace program

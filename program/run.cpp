@@ -6,6 +6,8 @@
 
 #include "app/chid_test_dlg.h"
 #include "app/resources.h"
+#include "base/failure.h"
+#include "base/output_file.h"
 #include "base/sha256.h"
 #include "base/text.h"
 #include "base/utf8_path.h"
@@ -15,6 +17,7 @@
 #include "hidlink/hid_link.h"
 #include "program/batch_file.h"
 #include "program/hex_check.h"
+#include "program/operator_prompt.h"
 #include "program/operator_terminal.h"
 #include "program/platform.h"
 #include "program/process.h"
@@ -131,7 +134,9 @@ int RunWindowed(std::span<const std::string_view> args, WindowedHost& host) {
   return RunWindowed(*parsed.options, host);
 }
 
-int RunWindowed(const ProgramOptions& options, WindowedHost& host) {
+namespace {
+
+int RunWindowedSteps(const ProgramOptions& options, WindowedHost& host) {
   PrepareProcess();
   if (const std::string clash = OutputOverInput({{"the trace file", options.tracePath},
                                                  {"the screenshot", options.screenshotPath},
@@ -148,7 +153,18 @@ int RunWindowed(const ProgramOptions& options, WindowedHost& host) {
       return kExitBadUsage;
     }
   }
-  if (!options.screenshotPath.empty()) host.SetScreenshotPath(options.screenshotPath);
+  // A screenshot into a named pipe that no one reads is refused now, not waited on at the end;
+  // one that is read is kept open meanwhile, so that its reader waits for the picture.
+  base::FilePtr screenshotHeld;
+  if (!options.screenshotPath.empty()) {
+    std::string reason;
+    screenshotHeld = base::HoldSpecialOutput(base::PathFromUtf8(options.screenshotPath), reason);
+    if (!reason.empty()) {
+      Complain(base::Describe({"write the screenshot", options.screenshotPath, reason}));
+      return kExitBadUsage;
+    }
+    host.SetScreenshotPath(options.screenshotPath);
+  }
   if (!options.wiringPngPath.empty()) host.SetWiringPngPath(options.wiringPngPath);
 
   const auto platform = MakePlatform(options);
@@ -160,7 +176,8 @@ int RunWindowed(const ProgramOptions& options, WindowedHost& host) {
     theApp.InitInstance();
   }
   if (!options.screenshotPath.empty() && !host.ScreenshotWritten()) {
-    Complain("could not write " + options.screenshotPath);
+    const std::string failure = host.ScreenshotFailure();
+    Complain(failure.empty() ? "could not write " + options.screenshotPath : failure);
     return Checked(kExitFailure, trace.failure());
   }
   if (!options.wiringPngPath.empty() && !host.WiringPngWritten()) {
@@ -170,18 +187,7 @@ int RunWindowed(const ProgramOptions& options, WindowedHost& host) {
   return Checked(kExitOk, trace.failure());
 }
 
-int RunBatch(const ProgramOptions& options, const batch::BatchOutput& output) {
-  OperatorTerminal terminal;
-  if (options.loop) {
-    if (std::string error; !terminal.Open(error)) {
-      output.err(programName + ": " + error);
-      if (options.json) output.out(batch::SummaryJson({}, kExitBadUsage));
-      return kExitBadUsage;
-    }
-  }
-  return RunBatch(options, output,
-                  [&terminal](int boardsDone) { return terminal.NextBoard(boardsDone); });
-}
+}  // namespace
 
 namespace {
 
@@ -294,7 +300,23 @@ int RunBatch(const ProgramOptions& options, const batch::BatchOutput& givenOutpu
   settings.waitBoardSeconds = options.waitBoardSeconds;
   settings.programName = programName;
   settings.production = options.production;
+  // On a real board the jumper and RESET are the operator's to do: asked on the terminal, or the
+  // batch is refused before anything is sent. The simulated board does them at once.
+  OperatorPrompt prompt;
+  const bool askOperator =
+      !options.simulate && !options.noOperator &&
+      std::any_of(parsed.commands.begin(), parsed.commands.end(), batch::NeedsOperator);
+  if (askOperator) {
+    std::string reason;
+    if (!prompt.Open(reason)) {
+      return fail("the batch needs the operator at the board (the QD5500 jumper and RESET), but " +
+                  reason + "; give --no-operator when a fixture or the operator does the steps " +
+                  "without being asked; nothing was run");
+    }
+    settings.operatorStep = [&prompt](std::string_view step) { return prompt.Ask(step); };
+  }
   batch::BatchRunner runner(clk::ProcessClock(), settings, output);
+  InstallStopSignals();
 
   std::vector<batch::BoardOutcome> boards;
   int status = kExitOk;
@@ -327,6 +349,8 @@ int RunBatch(const ProgramOptions& options, const batch::BatchOutput& givenOutpu
 
     boards.push_back({status, WhyFailed(runner.report(), status)});
     if (recordLost) break;
+    // A stop signal ends the loop too, after the board in hand.
+    if (PendingStopSignal() != 0) break;
     // Nothing more runs unseen once the output is lost.
     if (output.failure && !output.failure().empty()) break;
     if (!nextBoard(static_cast<int>(boards.size()))) break;
@@ -347,6 +371,32 @@ int RunBatch(const ProgramOptions& options, const batch::BatchOutput& givenOutpu
                  std::to_string(boards[i].exitStatus) + "): " + boards[i].why);
     }
   }
+  return status;
+}
+
+int RunWindowed(const ProgramOptions& options, WindowedHost& host) {
+  const int status = RunWindowedSteps(options, host);
+  EndByPendingSignal();
+  return status;
+}
+
+int RunBatch(const ProgramOptions& options, const batch::BatchOutput& output) {
+  OperatorTerminal terminal;
+  if (options.loop) {
+    if (std::string error; !terminal.Open(error)) {
+      output.err(programName + ": " + error);
+      if (options.json) output.out(batch::SummaryJson({}, kExitBadUsage));
+      return kExitBadUsage;
+    }
+  }
+  const int status = RunBatch(
+      options, output, [&terminal](int boardsDone) { return terminal.NextBoard(boardsDone); });
+  // The trace is flushed and closed, and the log has said where the run stopped, before a stop
+  // signal ends the process.
+  if (const int signal = PendingStopSignal(); signal != 0) {
+    output.err(programName + ": stopped by signal " + std::to_string(signal));
+  }
+  EndByPendingSignal();
   return status;
 }
 

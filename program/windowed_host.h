@@ -16,6 +16,9 @@ class WindowedHost : public ui::Host {
   // a PNG to `path`, and the window closes. A host that cannot draw it writes nothing.
   virtual void SetWiringPngPath(std::string path) {}
   virtual bool WiringPngWritten() const { return false; }
+  // Which step failed when the screenshot was not written ("the window could not be captured",
+  // "cannot write the screenshot shot.png: ..."); empty when it was, or when the host cannot say.
+  virtual std::string ScreenshotFailure() const { return {}; }
 };
 
 }  // namespace program

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/checked_writer.h"
+#include "base/output_file.h"
 #include "base/utf8_path.h"
 #include "clock/clock.h"
 
@@ -53,13 +54,11 @@ WireTrace::~WireTrace() {
 bool WireTrace::Open(const std::string& path, std::string& error) {
   path_ = path;
   failure_.clear();
-#if defined(_WIN32)
-  file_.reset(_wfopen(base::PathFromUtf8(path).c_str(), L"wb"));
-#else
-  file_.reset(std::fopen(base::PathFromUtf8(path).c_str(), "wb"));
-#endif
+  // Opened without waiting: a named pipe that no one reads is refused, not waited on.
+  std::string reason;
+  file_ = base::OpenOutputFile(base::PathFromUtf8(path), reason);
   if (!file_) {
-    error = base::Describe({"write the trace file", path, base::SystemReason(errno)});
+    error = base::Describe({"write the trace file", path, reason});
     return false;
   }
   // A file that cannot take its first line (a full disk, /dev/full) is refused before the run.

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "base/regular_file.h"
 #include "hidlink/hid_link.h"
 
 namespace program {
@@ -46,10 +47,7 @@ class WireTrace {
   // Writes `text` and flushes it; false, with the reason in failure_, when either failed.
   bool Put(const std::string& text);
 
-  struct Closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  std::unique_ptr<std::FILE, Closer> file_;
+  base::FilePtr file_;
   std::string path_;
   std::string failure_;
   std::int64_t startUs_ = 0;

@@ -1,6 +1,8 @@
 #include "qt/dialog_window.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -19,6 +21,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/failure.h"
+#include "base/output_file.h"
+#include "base/utf8_path.h"
 #include "qt/control_widgets.h"
 #include "qt/dialog_builder.h"
 #include "qt/dialog_layout.h"
@@ -411,7 +416,21 @@ void DialogWindow::TakeScreenshot() {
   // Let layouts and paints that are still queued happen first.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   const QPixmap shot = grab();
-  host_.ScreenshotFinished(!shot.isNull() && shot.save(path, "PNG"));
+  std::string failure;
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (shot.isNull()) {
+    failure = "the window could not be captured";
+  } else if (!buffer.open(QIODevice::WriteOnly) || !shot.save(&buffer, "PNG")) {
+    failure = "the picture could not be encoded as PNG";
+  } else {
+    // Written by our own open, which never waits on a named pipe that no one reads.
+    const std::string name = path.toStdString();
+    const std::string reason = base::WriteOutputFile(base::PathFromUtf8(name), png.constData(),
+                                                     static_cast<std::size_t>(png.size()));
+    if (!reason.empty()) failure = base::Describe({"write the screenshot", name, reason});
+  }
+  host_.ScreenshotFinished(std::move(failure));
   EndDialog(ui::IDCANCEL);
 }
 

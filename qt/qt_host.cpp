@@ -164,9 +164,10 @@ WiringWindow* QtHost::Wiring() const {
   return wiring_.data();
 }
 
-void QtHost::ScreenshotFinished(bool written) {
+void QtHost::ScreenshotFinished(std::string failure) {
   screenshotPending_ = false;
-  screenshotWritten_ = written;
+  screenshotWritten_ = failure.empty();
+  screenshotFailure_ = std::move(failure);
 }
 
 DialogWindow* QtHost::TopModal() const {

@@ -41,6 +41,7 @@ class QtHost : public program::WindowedHost {
   // until then are answered as for the screenshot.
   void SetWiringPngPath(std::string path) override;
   bool WiringPngWritten() const override { return wiringPngWritten_; }
+  std::string ScreenshotFailure() const override { return screenshotFailure_; }
 
   // ui::Host
   int RunModal(ui::CDialog& dialog, ui::CDialog* owner) override;
@@ -75,7 +76,8 @@ class QtHost : public program::WindowedHost {
   // or Stop); otherwise it stays queued.
   void Repaint();
   bool Repainting() const { return repaintDepth_ > 0; }
-  void ScreenshotFinished(bool written);
+  // Empty when the screenshot was written; otherwise the step that failed.
+  void ScreenshotFinished(std::string failure);
   // The innermost modal dialog window, null when none runs.
   DialogWindow* TopModal() const;
 
@@ -93,6 +95,7 @@ class QtHost : public program::WindowedHost {
   bool wiringPngWritten_ = false;
   // Owned by the main window it belongs to; gone with it.
   QPointer<WiringWindow> wiring_;
+  std::string screenshotFailure_;
   ui::CursorStack cursors_;  // the override cursors this host set
   int repaintDepth_ = 0;
   std::unique_ptr<RunInputFilter> runFilter_;

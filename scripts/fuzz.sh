@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_hex_file fuzz_replies fuzz_hex_edit fuzz_param_file); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_hex_file fuzz_replies fuzz_hex_edit fuzz_param_file fuzz_batch_command); fi
 jobs=${JOBS:-2}
 scripts/install-deps.sh
 

@@ -39,6 +39,9 @@ void SimHidPlatform::SetWriteFails(int device, bool fails) {
 void SimHidPlatform::SetNoReply(int device, bool noReply) {
   devices_.at(device).noReply = noReply;
 }
+void SimHidPlatform::SetHeldElsewhere(int device, bool held) {
+  devices_.at(device).heldElsewhere = held;
+}
 void SimHidPlatform::Unplug(int device) {
   devices_.at(device).present = false;
 }
@@ -262,6 +265,13 @@ bool SimHidPlatform::CancelRead(Handle handle) {
 
 bool SimHidPlatform::Close(Handle handle) {
   if (handles_.erase(handle) == 0) return Fail(kErrInvalidHandle);
+  return Succeed();
+}
+
+bool SimHidPlatform::HoldBoard(hidlink::Handle handle, const std::string& /*path*/) {
+  const auto it = handles_.find(handle);
+  if (it == handles_.end()) return Fail(kErrInvalidHandle);
+  if (devices_.at(it->second.device).heldElsewhere) return Fail(kErrBusy);
   return Succeed();
 }
 

@@ -24,6 +24,7 @@ inline constexpr std::uint32_t kErrGenFailure = 31;
 inline constexpr std::uint32_t kErrNoMoreItems = 259;
 inline constexpr std::uint32_t kErrDeviceNotConnected = 1167;
 inline constexpr std::uint32_t kErrTimeout = 1460;
+inline constexpr std::uint32_t kErrBusy = 170;
 
 enum class Timing {
   Instant,  // transfers take no time
@@ -62,6 +63,8 @@ class SimHidPlatform final : public hidlink::HidPlatform {
   static constexpr std::int64_t kForever = INT64_MAX;
   void DenyAccess(int device, std::int64_t untilUs = kForever, bool writeToo = true);
   void GrantAccess(int device) { DenyAccess(device, 0); }
+  // Another program holds the device: this one's HoldBoard is refused while `held`.
+  void SetHeldElsewhere(int device, bool held);
   // Every fault of the device off, scripted replies dropped.
   void ClearFaults(int device);
   // The next `count` writes to the device succeed, and the one after fails (once).
@@ -104,6 +107,7 @@ class SimHidPlatform final : public hidlink::HidPlatform {
   std::uint32_t LastError() const override { return lastError_; }
   std::string ErrorText(std::uint32_t code) const override;
   bool AccessDenied(std::uint32_t code) const override;
+  bool HoldBoard(hidlink::Handle handle, const std::string& path) override;
 
   int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
 
@@ -118,6 +122,7 @@ class SimHidPlatform final : public hidlink::HidPlatform {
     bool present = true;
     bool writeFails = false;
     bool noReply = false;
+    bool heldElsewhere = false;
     int failWriteAfter = -1;
     int dropReplyAfter = -1;
     std::unique_ptr<ZbkBoard> board;

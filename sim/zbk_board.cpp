@@ -374,7 +374,16 @@ void ZbkBoard::ReadPic(std::span<const std::uint8_t> report) {
   std::vector<std::uint8_t> reply = NewReply();
   if (Fits(report, 4, 'r')) {
     const std::uint32_t address = report[2] | (report[3] << 8);
-    for (std::uint32_t i = 0; i < 4; ++i) PutWord(reply, 1 + 2 * i, PicWord(address + i));
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      std::uint16_t word = PicWord(address + i);
+      if (unmaskedReads_) {
+        const bool eeprom =
+            address + i >= kEepromStart && address + i < kEepromStart + kEepromWords;
+        word = static_cast<std::uint16_t>(
+            word | (eeprom ? 0xFF00 : static_cast<std::uint16_t>(~kPicWordMask)));
+      }
+      PutWord(reply, 1 + 2 * i, word);
+    }
   }
   replies_.push_back(std::move(reply));
 }

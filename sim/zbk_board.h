@@ -144,6 +144,9 @@ class ZbkBoard {
   // PIC memory. A word outside every area reads 0x3FFF; SetPicWord refuses it.
   std::uint16_t PicWord(std::uint32_t address) const;
   bool SetPicWord(std::uint32_t address, std::uint16_t value);
+  // Reads answer the bits the PIC does not keep as 1s (0xFFFF for an erased program word), as
+  // some boards do; by default they read as 0.
+  void SetUnmaskedReads(bool unmasked) { unmaskedReads_ = unmasked; }
   bool PicRevisionA() const { return picRevisionA_; }
   void SetPicRevisionA(bool revisionA) { picRevisionA_ = revisionA; }
   int PicRecordsProgrammed() const { return picRecordsProgrammed_; }
@@ -217,6 +220,7 @@ class ZbkBoard {
   std::vector<std::uint16_t> eeprom_;
   bool picRevisionA_ = false;
   int picRecordsProgrammed_ = 0;
+  bool unmaskedReads_ = false;
   int picRecordsRefused_ = 0;
   int programmingRunsEnded_ = 0;
   int picErases_ = 0;

@@ -300,7 +300,25 @@ void Win32Host::Capture(DialogWindow& window) {
                RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   GdiFlush();
   if (!screenshotPath_.empty()) {
-    screenshotWritten_ = WriteWindowPng(hwnd, std::exchange(screenshotPath_, {}));
+    // On a cold start the window's surface may not be there yet when it is first shown (Wine
+    // maps it a little later): an empty capture is taken again once pending messages are through,
+    // for up to two seconds, rather than reported as a file that could not be written.
+    WindowPicture picture = CaptureWindow(hwnd);
+    for (int tries = 0; picture.rgb.empty() && tries < 40; ++tries) {
+      MSG msg;
+      for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (msg.message == kCaptureMessage) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      Sleep(50);
+      RedrawWindow(hwnd, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      GdiFlush();
+      picture = CaptureWindow(hwnd);
+    }
+    screenshotFailure_ = WritePicturePng(picture, std::exchange(screenshotPath_, {}));
+    screenshotWritten_ = screenshotFailure_.empty();
   }
   if (listing_) {
     std::fputs(window.DescribeControls().c_str(), listing_);

@@ -38,6 +38,7 @@ class Win32Host : public program::WindowedHost {
   // error.
   void SetScreenshotPath(std::string path) override;
   bool ScreenshotWritten() const override { return screenshotWritten_; }
+  std::string ScreenshotFailure() const override { return screenshotFailure_; }
   // Likewise, the first modal dialog writes its controls, as the system made them, to `out`.
   void SetControlListing(std::FILE* out);
   // The main dialog's wiring drawing goes to `path` once it has started, then it ends; boxes
@@ -112,6 +113,7 @@ class Win32Host : public program::WindowedHost {
   std::string wiringPngPath_;
   bool wiringPngWritten_ = false;
   std::unique_ptr<WiringWindow> wiring_;
+  std::string screenshotFailure_;
   HWND clipboardWindow_ = nullptr;
   bool clipboardOpen_ = false;
 };

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/failure.h"
+#include "base/output_file.h"
+#include "base/utf8_path.h"
 #include "win32/png_writer.h"
 #include "win32/text_convert.h"
 
@@ -50,17 +53,14 @@ WindowPicture CaptureWindow(HWND hwnd) {
   return picture;
 }
 
-bool WriteWindowPng(HWND hwnd, const std::string& utf8Path) {
-  const WindowPicture picture = CaptureWindow(hwnd);
+std::string WritePicturePng(const WindowPicture& picture, const std::string& utf8Path) {
+  if (picture.rgb.empty()) return "the window could not be captured";
   const std::vector<std::uint8_t> png = EncodePng(picture.width, picture.height, picture.rgb);
-  if (png.empty()) return false;
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, Closer> file(_wfopen(Widen(utf8Path).c_str(), L"wb"));
-  if (!file) return false;
-  const bool written = std::fwrite(png.data(), 1, png.size(), file.get()) == png.size();
-  return std::fclose(file.release()) == 0 && written;
+  if (png.empty()) return "the picture could not be encoded as PNG";
+  const std::string reason =
+      base::WriteOutputFile(base::PathFromUtf8(utf8Path), png.data(), png.size());
+  if (reason.empty()) return {};
+  return base::Describe({"write the screenshot", utf8Path, reason});
 }
 
 }  // namespace win32host

@@ -15,8 +15,11 @@ struct WindowPicture {
   std::vector<std::uint8_t> rgb;  // top row first, three bytes a pixel
 };
 
+// Empty (no pixels) when the window could not be captured.
 WindowPicture CaptureWindow(HWND hwnd);
-// Writes the window's picture as a PNG file; false when it could not be taken or written.
-bool WriteWindowPng(HWND hwnd, const std::string& utf8Path);
+// Writes the picture as a PNG file. Empty when it was written; otherwise the step that failed:
+// "the window could not be captured", "the picture could not be encoded as PNG", or "cannot
+// write the screenshot PATH: reason".
+std::string WritePicturePng(const WindowPicture& picture, const std::string& utf8Path);
 
 }  // namespace win32host

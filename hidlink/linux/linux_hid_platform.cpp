@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -378,6 +379,19 @@ bool LinuxHidPlatform::CancelRead(Handle handle) {
   if (!device) return Fail(EBADF);
   device->pendingBuffer = nullptr;
   device->pendingLength = 0;
+  return Succeed();
+}
+
+bool LinuxHidPlatform::HoldBoard(Handle handle, const std::string& /*path*/) {
+  if (Find(handle) == nullptr) return Fail(EBADF);
+  int result;
+  do {
+    result = ::flock(static_cast<int>(handle), LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return Succeed();
+  if (errno == EWOULDBLOCK) return Fail(EWOULDBLOCK);
+  // A node that takes no locks cannot be shared safely either, but refusing it would leave the
+  // board unusable: go on without.
   return Succeed();
 }
 

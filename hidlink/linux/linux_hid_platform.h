@@ -41,6 +41,8 @@ class LinuxHidPlatform : public HidPlatform {
   bool CancelRead(Handle handle) override;
   std::size_t LastReadLength(Handle handle) const override;
   bool Close(Handle handle) override;
+  // An advisory lock (flock) on the handle's open file, released when it is closed.
+  bool HoldBoard(Handle handle, const std::string& path) override;
 
   std::uint32_t LastError() const override { return lastError_; }
   std::string ErrorText(std::uint32_t code) const override;

@@ -1,5 +1,7 @@
 #include "hidlink/windows/windows_hid_platform.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -68,6 +70,8 @@ struct WindowsHidPlatform::State {
   };
   std::map<Handle, Read> reads;  // the handles opened for overlapped reads
   std::map<Handle, Access> open;
+  // The board mutexes owned, by the handle that holds them.
+  std::map<Handle, HANDLE> holds;
 };
 
 WindowsHidPlatform::WindowsHidPlatform() : state_(std::make_unique<State>()) {}
@@ -271,10 +275,40 @@ bool WindowsHidPlatform::CancelRead(Handle handle) {
   return Succeed();
 }
 
+bool WindowsHidPlatform::HoldBoard(Handle handle, const std::string& path) {
+  State& s = *state_;
+  if (!s.open.count(handle)) return Fail(ERROR_INVALID_HANDLE);
+  if (s.holds.count(handle)) return Succeed();
+  // Paths differ in case only by how they were listed: hash them folded.
+  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+  for (char c : path) {
+    const auto byte = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    hash = (hash ^ byte) * 1099511628211ULL;
+  }
+  char name[64];
+  std::snprintf(name, sizeof name, "Local\\zbk-utility-board-%016llx",
+                static_cast<unsigned long long>(hash));
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+  // A system that cannot make the mutex lets the open go on.
+  if (!mutex) return Succeed();
+  const DWORD waited = WaitForSingleObject(mutex, 0);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    return Fail(ERROR_BUSY);
+  }
+  s.holds[handle] = mutex;
+  return Succeed();
+}
+
 bool WindowsHidPlatform::Close(Handle handle) {
   State& s = *state_;
   if (!s.open.count(handle)) return Fail(ERROR_INVALID_HANDLE);
   EndPendingRead(handle);
+  if (const auto held = s.holds.find(handle); held != s.holds.end()) {
+    ReleaseMutex(held->second);
+    CloseHandle(held->second);
+    s.holds.erase(held);
+  }
   const BOOL closed = CloseHandle(ToSystem(handle));
   const DWORD error = GetLastError();
   s.reads.erase(handle);

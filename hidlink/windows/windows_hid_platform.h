@@ -39,6 +39,8 @@ class WindowsHidPlatform : public HidPlatform {
   // Returns once the read has ended: the buffer is not written afterwards.
   bool CancelRead(Handle handle) override;
   bool Close(Handle handle) override;
+  // A named mutex, Local\ and a hash of the device path, owned while the handle is open.
+  bool HoldBoard(Handle handle, const std::string& path) override;
 
   std::uint32_t LastError() const override { return lastError_; }
   std::string ErrorText(std::uint32_t code) const override;

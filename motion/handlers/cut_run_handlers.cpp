@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/chid_test_dlg.h"
+#include "app/stop_request.h"
 #include "clock/clock.h"
 #include "hidlink/hid_link.h"
 #include "motion/cut_encoding.h"
@@ -53,7 +54,7 @@ Wait WaitUntilIdle(Chid_testDlg& dlg) {
   std::int64_t queries = 0;
   for (;;) {
     if (!HidLink::connected) return Wait::kLinkClosed;
-    if (ui::StopRequested()) return Wait::kStopped;
+    if (StopRequested()) return Wait::kStopped;
     HidLink::Exchange();
     // A failed exchange leaves the last count in the buffer, not the board's answer.
     if (!HidLink::connected) return Wait::kLinkClosed;
@@ -122,6 +123,12 @@ void RunCuts(Chid_testDlg& dlg, CutDirection direction) {
   const std::uint32_t counted = dlg.m_nCutRepeat > 1 ? dlg.m_nCutRepeat : 0;
   run.Progress(0, counted);
   for (std::uint32_t cut = 0; cut < dlg.m_nCutRepeat; ++cut) {
+    // Between cuts only: a cut's reports belong together.
+    if (StopRequested()) {
+      LogAndRepaint(dlg, StoppedLine(cut, dlg.m_nCutRepeat));
+      dlg.SetOutcome(Outcome::kCancelled, kRunStopped);
+      return;
+    }
     switch (WaitUntilIdle(dlg)) {
       case Wait::kIdle:
         break;

@@ -2,6 +2,7 @@
 // streams an Intel HEX file into it record by record, Erase PIC clears it. Each talks to the PIC
 // through the ZBK with the QD5500's jumper in its program position.
 
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -9,6 +10,8 @@
 
 #include "app/chid_test_dlg.h"
 #include "app/resource_ids.h"
+#include "app/stop_request.h"
+#include "base/text.h"
 #include "base/utf8_path.h"
 #include "hidlink/hid_link.h"
 #include "pic/hex_file_reader.h"
@@ -35,29 +38,47 @@ void DummyReads(ui::CListBox& log, int count) {
   }
 }
 
+// After an operator's step: a stop asked for meanwhile ends the command before it sends.
+bool StoppedAtStep(Chid_testDlg& dlg) {
+  if (!StopRequested()) return false;
+  dlg.SetOutcome(Outcome::kCancelled, kStopped);
+  return true;
+}
+
 int ShowBox(ui::WindowPort* window, const std::string& text, const std::string& caption,
             unsigned type) {
   return window ? window->MessageBox(text, caption, type) : ui::IDCANCEL;
 }
 
-enum class Streamed { kAccepted, kRejected, kStopped };
+// How a run of Program PIC ended, and how far it got.
+struct StreamEnd {
+  enum Kind {
+    kAccepted,    // every record taken and the end of the program heard
+    kRefused,     // the board refused a record (its status word)
+    kLinkLost,    // the link closed at a record: the PIC holds the records before it
+    kEndNotSent,  // every record taken, but the closing header could not be sent
+    kStopped      // a stop was asked for: the run ended after a whole record, nothing more sent
+  } kind = kAccepted;
+  std::uint32_t done = 0;  // records the board accepted
+};
 
-// Every record of the checked file, each header then its data, and the closing header. Accepted
-// when the board accepted every record and heard the end of the program. A stop ends the run
-// after the report pair in flight, without the closing header: the PIC holds part of the file.
-Streamed StreamRecords(Chid_testDlg& dlg, pic::HexFileReader& reader, ui::LongRun& run) {
+// Every record of the checked file, each header then its data, and the closing header.
+StreamEnd StreamRecords(Chid_testDlg& dlg, pic::HexFileReader& reader, ui::LongRun& run) {
   const bool picRevA = dlg.m_checkPicRevA.GetCheck() != 0;
   const std::uint32_t total = reader.dataRecordCount();
   std::uint32_t done = 0;
   run.Progress(done, total);
   for (;;) {
+    // Between records only: a header without its data would leave the board waiting for data;
+    // once every record is in, the closing header still goes.
+    if (StopRequested() && done < total) return {StreamEnd::kStopped, done};
     std::uint32_t address = 0;
     std::span<const std::uint16_t> words;
     const std::uint32_t count = reader.NextRecord(address, words);
     pic::EncodeProgramHeader(HidLink::outReport, count, picRevA);
     const bool headerSent = HidLink::Send();
     // Without the closing header the board never learns that the program is complete.
-    if (count == 0) return headerSent ? Streamed::kAccepted : Streamed::kRejected;
+    if (count == 0) return {headerSent ? StreamEnd::kAccepted : StreamEnd::kEndNotSent, done};
 
     pic::EncodeProgramData(HidLink::outReport, static_cast<std::uint16_t>(address), words);
     // Only the board's status 0 accepts a record: a reply that never comes leaves this failure.
@@ -65,15 +86,11 @@ Streamed StreamRecords(Chid_testDlg& dlg, pic::HexFileReader& reader, ui::LongRu
     const std::int64_t us = dlg.Timed(HidLink::Exchange);
     const pic::ProgramReply reply = pic::DecodeProgramReply(HidLink::inReport);
     dlg.AppendLog(pic::FormatProgramLine(us, address, reply, count));
-    if (reply.status != 0) return Streamed::kRejected;
+    if (!headerSent || !HidLink::connected) return {StreamEnd::kLinkLost, done};
+    if (reply.status != 0) return {StreamEnd::kRefused, done};
     run.Progress(++done, total);
     // Paints go through between records; the user's input is dropped, but for Stop.
     if (auto* window = dlg.GetWindow()) window->RepaintNow();
-    if (run.StopRequested() && done < total) {
-      dlg.AppendLog("Program PIC stopped after " + std::to_string(done) + " of " +
-                    std::to_string(total) + " records: the PIC holds part of the file");
-      return Streamed::kStopped;
-    }
   }
 }
 
@@ -83,6 +100,7 @@ void Chid_testDlg::OnBnClickedReadPic() {
   BeginCommand();
   if (!BoardFound()) return;
   RequireJumperPosition(1);
+  if (StoppedAtStep(*this)) return;
   HidLink::outReport[1] = 'r';
   const auto addr = static_cast<std::uint16_t>(m_editAddr.GetValue() & 0xFFFF);
 
@@ -96,6 +114,7 @@ void Chid_testDlg::OnBnClickedReadPic() {
     const auto& strings = ui::GetResources();
     ShowBox(GetWindow(), strings.LoadString(IDS_PRESS_RESET), strings.LoadString(IDS_READING_PIC),
             ui::MB_OK);
+    if (StoppedAtStep(*this)) return;
     if (!fromProgramMemory) DummyReads(m_listLog, 1);
     m_bPicNeedsReset = 0;
   }
@@ -120,6 +139,7 @@ void Chid_testDlg::OnBnClickedProgramPic() {
   BeginCommand();
   if (!BoardFound()) return;
   RequireJumperPosition(1);
+  if (StoppedAtStep(*this)) return;
   m_bPicNeedsReset = 1;
 
   ui::Host& host = ui::CurrentHost();
@@ -147,20 +167,59 @@ void Chid_testDlg::OnBnClickedProgramPic() {
   ShowBox(GetWindow(), strings.LoadString(IDS_PRESS_RESET), caption, ui::MB_OK);
 
   const ui::CursorToken cursor = host.SetWaitCursor();
-  Streamed streamed;
+  const std::uint32_t total = reader.dataRecordCount();
+  StreamEnd end;
   {
     ui::LongRun run;
-    streamed = StreamRecords(*this, reader, run);
+    end = StreamRecords(*this, reader, run);
   }
   host.RestoreCursor(cursor);
   reader.Close();
-  if (streamed == Streamed::kStopped) {
-    // The user asked for it and the log says where it ended: no box to dismiss.
-    SetOutcome(Outcome::kCancelled, kRunStopped);
+  if (end.kind == StreamEnd::kStopped) {
+    const std::string name = base::PathFromUtf8(*chosen).filename().string();
+    const std::string of = " of " + std::to_string(total);
+    const std::string holds = end.done == 0 ? "the PIC holds nothing of " + name
+                                            : "the PIC holds part of " + name + ": the first " +
+                                                  std::to_string(end.done) + of + " records";
+    for (const std::string& line :
+         base::WrapWords("Program PIC: stopped before record " + std::to_string(end.done + 1) + of +
+                             "; " + holds,
+                         99)) {
+      AppendLog(line);
+    }
+    SetOutcome(Outcome::kCancelled, std::string(kStopped) + "; " + holds);
     EndLinkCommand();
     return;
   }
-  const bool accepted = streamed == Streamed::kAccepted;
+  if (end.kind == StreamEnd::kLinkLost || end.kind == StreamEnd::kEndNotSent) {
+    // Not the PIC revision: the link went, and the user must know what the PIC holds now.
+    const std::string name = base::PathFromUtf8(*chosen).filename().string();
+    const std::string of = " of " + std::to_string(total);
+    std::string what;
+    std::string holds;
+    if (end.kind == StreamEnd::kEndNotSent) {
+      what = "the link to the board closed before the end of the program could be sent";
+      holds = "the PIC holds every record of " + name + " (" + std::to_string(total) + ")" +
+              ", without the end of the run";
+    } else {
+      what = "the link to the board closed at record " + std::to_string(end.done + 1) + of;
+      holds = end.done == 0 ? "the PIC holds nothing of " + name
+                            : "the PIC holds part of " + name + ": the first " +
+                                  std::to_string(end.done) + of + " records";
+    }
+    for (const std::string& line : base::WrapWords("Program PIC: " + what + "; " + holds, 99)) {
+      AppendLog(line);
+    }
+    std::string sentence = what + ".\r\n\r\n" + holds + ".";
+    sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+    const std::size_t second = sentence.find("\r\n\r\n") + 4;
+    sentence[second] =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[second])));
+    ShowBox(GetWindow(), sentence, "PIC", ui::MB_OK | ui::MB_ICONSTOP);
+    SetOutcome(Outcome::kFailed, what + "; " + holds);
+    return;
+  }
+  const bool accepted = end.kind == StreamEnd::kAccepted;
   ShowBox(GetWindow(),
           strings.LoadString(accepted ? IDS_PROGRAMMATION_SUCCESSFUL : IDS_PROGRAMMATION_FAILURE),
           "PIC", ui::MB_OK);
@@ -172,6 +231,7 @@ void Chid_testDlg::OnBnClickedErasePic() {
   BeginCommand();
   if (!BoardFound()) return;
   RequireJumperPosition(1);
+  if (StoppedAtStep(*this)) return;
   DummyReads(m_listLog, 3);
 
   const auto& strings = ui::GetResources();

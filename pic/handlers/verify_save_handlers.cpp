@@ -10,6 +10,7 @@
 
 #include "app/chid_test_dlg.h"
 #include "app/resource_ids.h"
+#include "app/stop_request.h"
 #include "base/utf8_path.h"
 #include "hidlink/hid_link.h"
 #include "pic/hex_file_reader.h"
@@ -146,6 +147,11 @@ void Chid_testDlg::OnVerifyPic() {
 
   const std::vector<std::uint16_t> plan = pic::ReadPlan(expected);
   if (!plan.empty()) PrepareReadFrom(plan.front());
+  // A stop asked for at the operator's step: nothing more is read.
+  if (StopRequested()) {
+    SetOutcome(Outcome::kCancelled, kStopped);
+    return;
+  }
   pic::WordMap read;
   std::size_t done = 0;
   const Read outcome = ReadWords(*this, plan, read, done);
@@ -197,6 +203,10 @@ void Chid_testDlg::OnSavePic() {
 
   const std::vector<std::uint16_t> plan = pic::ReadPlan(pic::kSavedAreas);
   PrepareReadFrom(plan.front());
+  if (StopRequested()) {
+    SetOutcome(Outcome::kCancelled, kStopped);
+    return;
+  }
   pic::WordMap words;
   std::size_t done = 0;
   const Read outcome = ReadWords(*this, plan, words, done);

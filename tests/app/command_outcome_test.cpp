@@ -172,13 +172,14 @@ std::vector<Case> Cases() {
          kit.host.QueueFileAnswer(GoodHex());
        },
        Click(IDC_BUTTON_PROGRAM_PIC), Outcome::kFailed, std::string(kPicProgrammingFailed)},
-      // A reply that never comes leaves the record unaccepted: the failure the box reported.
+      // A reply that never comes closes the link: that is the failure, not the PIC revision.
       {"Program PIC, no reply", "ZBK 2.1",
        [](TestKit& kit) {
          kit.bus.DropReplyAfter(kit.board, 3);  // the three dummy reads are answered
          kit.host.QueueFileAnswer(GoodHex());
        },
-       Click(IDC_BUTTON_PROGRAM_PIC), Outcome::kFailed, std::string(kPicProgrammingFailed)},
+       Click(IDC_BUTTON_PROGRAM_PIC), Outcome::kFailed,
+       "the link to the board closed at record 1 of 1; the PIC holds nothing of good.hex"},
 
       {"Erase PIC", "ZBK 2.1", nullptr, Click(IDC_BUTTON_ERASE_PIC), Outcome::kDone, ""},
       {"Erase PIC, not confirmed", "ZBK 2.1", cancelEverything, Click(IDC_BUTTON_ERASE_PIC),

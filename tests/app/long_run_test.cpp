@@ -167,10 +167,12 @@ TEST_F(LongRuns, StopEndsProgramPicAfterTheReportPairInFlight) {
   }
   EXPECT_EQ(headers, 1);
   EXPECT_EQ(kit.Log().back(),
-            "Program PIC stopped after 1 of 4 records: the PIC holds part of "
-            "the file");
+            "Program PIC: stopped before record 2 of 4; the PIC holds part of four.hex: the "
+            "first 1 of 4 records");
   EXPECT_EQ(kit.Dialog().m_outcome,
-            (CommandOutcome{Outcome::kCancelled, std::string(kRunStopped)}));
+            (CommandOutcome{Outcome::kCancelled, std::string(kRunStopped) +
+                                                     "; the PIC holds part of four.hex: the "
+                                                     "first 1 of 4 records"}));
   // No box after the press-reset prompt: the log says where it ended.
   ASSERT_FALSE(kit.BoxTexts().empty());
   EXPECT_EQ(kit.BoxTexts().back(), "Press on the QD5500 RESET button then click Ok");

@@ -193,6 +193,28 @@ TEST(ConnectPrompt, ARefusalAtThePressWaitsToo) {
   EXPECT_EQ(kit.Boxes().size(), 2u);
 }
 
+// A board whose report lengths cannot be used is refused once a wait, as a board that refuses
+// access is: not at every tick of the connect prompt. Held by another program, the same.
+TEST(ConnectPrompt, AnUnusableOrHeldBoardShowsOneBoxAWait) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held by another program" : "unusable report lengths");
+    TestKit kit;
+    const int board = held ? kit.AddBoard("ZBK 2.1") : kit.AddBoard("ZBK 2.1", 2);
+    if (held) kit.bus.SetHeldElsewhere(board, true);
+    auto& w = kit.Start();
+    w.Click(IDC_BUTTON_CONNECT);
+    kit.host.AdvanceTime(5000);
+    ASSERT_EQ(kit.Boxes().size(), 1u);
+    EXPECT_NE(
+        kit.BoxTexts()[0].find(held ? "is in use by another program" : "so the board is not used"),
+        std::string::npos)
+        << kit.BoxTexts()[0];
+    w.Click(IDC_BUTTON_CONNECT);
+    kit.host.AdvanceTime(5000);
+    EXPECT_EQ(kit.Boxes().size(), 2u) << "a new wait, its own box";
+  }
+}
+
 TEST(ConnectPrompt, ABoardFoundBeforeThatNowRefusesShowsTheBoxAtThePress) {
   TestKit kit;
   const int board = kit.AddBoard();

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "base/checked_writer.h"
 #include "base/failure.h"
@@ -22,6 +23,24 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+TEST(BaseText, WrapWordsCutsAtBlanksWithinTheWidth) {
+  const struct {
+    std::string_view text;
+    std::size_t width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", 10, {""}},
+      {"short", 10, {"short"}},
+      {"exactly 10", 10, {"exactly 10"}},
+      {"one two three", 7, {"one two", "three"}},
+      {"a  b", 1, {"a", "b"}},
+      {"averyveryverylongword x", 8, {"averyver", "yverylon", "gword x"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::WrapWords(c.text, c.width), c.lines) << c.text;
+  }
+}
 
 TEST(BaseText, TrimTakesOnlyTheGivenBlanks) {
   const struct {

@@ -61,6 +61,15 @@ TEST(BatchCommand, GoodCommandsCarryTheValueAsTheWindowWritesIt) {
       {"save-params \"bench 2.zbk\"", Verb::kSaveParams, Field::kSteps, "bench 2.zbk", 0},
       {"load-params a.zbk", Verb::kLoadParams, Field::kSteps, "a.zbk", 0},
       {"diff-params a.zbk", Verb::kDiffParams, Field::kSteps, "a.zbk", 0},
+      {"wait 86400000", Verb::kWait, Field::kSteps, "", 86400000},
+      // In double quotes a name may hold '#' and ';'; \" is a quote and \\ a backslash there,
+      // any other backslash is itself.
+      {"program-pic \"my #1.hex\"", Verb::kProgramPic, Field::kSteps, "my #1.hex", 0},
+      {"save-pic \"a;b.hex\"", Verb::kSavePic, Field::kSteps, "a;b.hex", 0},
+      {"verify-pic \"say \\\"hi\\\".hex\"", Verb::kVerifyPic, Field::kSteps, "say \"hi\".hex", 0},
+      {"program-pic \"C:\\chips\\x.hex\"", Verb::kProgramPic, Field::kSteps, "C:\\chips\\x.hex", 0},
+      {"program-pic \"back\\\\slash.hex\"  ", Verb::kProgramPic, Field::kSteps, "back\\slash.hex",
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -119,6 +128,11 @@ TEST(BatchCommand, BadNamesAndValuesAreRefusedWithTheirPlace) {
       {"save-params", "save-params needs the parameter file to write"},
       {"load-params \"\"", "load-params needs a parameter file"},
       {"diff-params", "diff-params needs the parameter file to compare with"},
+      // Bounded as --wait-board: a day at most.
+      {"wait 86400001", "wait: \"86400001\" is more than a day (at most 86400000 ms)"},
+      {"wait 4294967295", "is more than a day"},
+      {"program-pic \"open.hex", "program-pic: the quote before the file name is not closed"},
+      {"save-pic \"a.hex\" b", "save-pic: text after the closing quote: \"b\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -145,6 +159,14 @@ TEST(BatchCommand, SemicolonsAndLineBreaksSeparateCommandsAndEmptyOnesAreSkipped
   EXPECT_EQ(r.commands[2].where, "command 3");
   EXPECT_EQ(r.commands[2].text, "read-pic 0x10");
   EXPECT_FALSE(ParseBatch(" ; ;").ok());
+
+  // A ';' inside double quotes belongs to the file name.
+  const auto quoted = ParseBatch("program-pic \"a;b.hex\"; save-pic \"x\\\";y.hex\";status");
+  ASSERT_TRUE(quoted.ok()) << quoted.error;
+  ASSERT_EQ(quoted.commands.size(), 3u);
+  EXPECT_EQ(quoted.commands[0].value, "a;b.hex");
+  EXPECT_EQ(quoted.commands[1].value, "x\";y.hex");
+  EXPECT_EQ(quoted.commands[2].verb, Verb::kStatus);
   EXPECT_EQ(ParseBatch("").error, "the batch holds no command");
 }
 
@@ -167,6 +189,17 @@ TEST(BatchCommand, FileHasOneCommandALineWithCommentsAndNamesItsLines) {
 
   const auto bad = ParseBatchFile("connect\n\nset timer 30\n", "plan.txt");
   EXPECT_EQ(bad.error.rfind("plan.txt:3 \"set timer 30\": ", 0), 0u) << bad.error;
+  // A '#' or ';' inside double quotes is part of the name; a '#' after them starts a comment.
+  const auto quoted =
+      ParseBatchFile("program-pic \"my #1.hex\"  # the first\nsave-pic \"a;b #c\"\n", "plan.txt");
+  ASSERT_TRUE(quoted.ok()) << quoted.error;
+  ASSERT_EQ(quoted.commands.size(), 2u);
+  EXPECT_EQ(quoted.commands[0].value, "my #1.hex");
+  EXPECT_EQ(quoted.commands[1].value, "a;b #c");
+  // Without quotes, " #" starts a comment, as it always has.
+  const auto unquoted = ParseBatchFile("program-pic my #1.hex\n", "plan.txt");
+  ASSERT_TRUE(unquoted.ok());
+  EXPECT_EQ(unquoted.commands[0].value, "my");
   // A line holds one command: a ';' is part of it.
   EXPECT_FALSE(ParseBatchFile("connect; status\n", "plan.txt").ok());
   EXPECT_FALSE(ParseBatchFile("# nothing\n\n", "plan.txt").ok());

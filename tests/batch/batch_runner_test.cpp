@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/resources.h"
+#include "app/stop_request.h"
 #include "app/stopwatch.h"
 #include "clock/clock.h"
 #include "hidlink/hid_link.h"
@@ -64,6 +65,38 @@ class BatchRun : public ::testing::Test {
   std::vector<std::string> out;
   std::vector<std::string> err;
 };
+
+// On a real board the operator's steps wait for the operator: the jumper into programming
+// position, RESET, and the jumper back at the end. One who does not come stops the run before the
+// board hears of the program.
+TEST_F(BatchRun, TheOperatorsStepsAreAskedAndAnEmptyAnswerStopsTheRun) {
+  bus.AddBoard("ZBK 2.1");
+  TempDir dir;
+  const auto hex =
+      dir.Write("ok.hex", pictest::WordRecord(0, {0x280A, 0x3FFF}) + "\n" + pictest::kEndRecord);
+  std::vector<std::string> asked;
+  batch::RunSettings settings;
+  settings.operatorStep = [&asked](std::string_view step) {
+    asked.emplace_back(step);
+    return true;
+  };
+  ASSERT_EQ(Run("program-pic " + hex.string(), settings), batch::kExitOk) << Err();
+  EXPECT_EQ(asked, (std::vector<std::string>{"Put the QD5500 jump into programmation position",
+                                             "Press on the QD5500 RESET button then click Ok",
+                                             "Put the QD5500 jump into normal position"}));
+
+  bus.ClearTrace();
+  asked.clear();
+  settings.operatorStep = [&asked](std::string_view step) {
+    asked.emplace_back(step);
+    return false;  // Ctrl+C, or the terminal's input ended
+  };
+  EXPECT_EQ(Run("program-pic " + hex.string() + "; status", settings), batch::kExitFailure);
+  app::ClearStopRequest();
+  EXPECT_EQ(asked.size(), 1u) << "no step is asked once the run stops";
+  EXPECT_FALSE(Sent('R')) << "no record goes out";
+  EXPECT_FALSE(Sent('s')) << "the batch stops";
+}
 
 TEST_F(BatchRun, ProgramsTheFieldsItSetsAndReadsThemBack) {
   const int board = bus.AddBoard("ZBK 2.1");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/resources.h"
+#include "base/text.h"
 #include "hidlink/hid_link.h"
 #include "kit/test_kit.h"
 #include "pic/pic_dialog_support.h"
@@ -398,8 +400,8 @@ std::vector<Command> Commands() {
            e.boxes.push_back(String(IDS_PROGRAMMATION_SUCCESSFUL));
            return e;
          }
-         e.boxes.push_back(String(IDS_PROGRAMMATION_FAILURE));
-         // The failure the box reports is the outcome, whatever the link did.
+         // A refused record is the PIC revision's box; a closed link says where it closed and
+         // what the PIC holds.
          e.outcome = app::Outcome::kFailed;
          // Each record tried logs one line: its time, address, two reply words, word count. A
          // refused record ends the run: nothing more goes out, not even the closing header.
@@ -417,6 +419,29 @@ std::vector<Command> Commands() {
                          buffer[3] | (buffer[4] << 8), buffer[5] | (buffer[6] << 8));
            e.log.push_back(line);
          }
+         if (!IsLinkFault(c.fault)) {
+           e.boxes.push_back(String(IDS_PROGRAMMATION_FAILURE));
+           return e;
+         }
+         std::string what;
+         std::string holds;
+         if (failing == kRecords) {
+           what = "the link to the board closed before the end of the program could be sent";
+           holds = "the PIC holds every record of three.hex (3), without the end of the run";
+         } else {
+           what = "the link to the board closed at record " + std::to_string(failing + 1) + " of 3";
+           holds = failing == 0 ? "the PIC holds nothing of three.hex"
+                                : "the PIC holds part of three.hex: the first " +
+                                      std::to_string(failing) + " of 3 records";
+         }
+         for (const std::string& l : base::WrapWords("Program PIC: " + what + "; " + holds, 99)) {
+           e.log.push_back(l);
+         }
+         std::string box = what + ".\r\n\r\n" + holds + ".";
+         box[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(box[0])));
+         const std::size_t second = box.find("\r\n\r\n") + 4;
+         box[second] = static_cast<char>(std::toupper(static_cast<unsigned char>(box[second])));
+         e.boxes.push_back(box);
          return e;
        }});
 

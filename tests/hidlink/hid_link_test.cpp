@@ -240,3 +240,33 @@ TEST_F(HidLinkTest, UnpluggedBetweenTheWriteAndTheReadFailsAtOnceAndCloses) {
   EXPECT_FALSE(HidLink::connected);
   EXPECT_EQ(kit.bus.OpenHandleCount(), 0);
 }
+
+// Two programs on one board would interleave their reports: the second is refused, sends nothing,
+// and is told why; the board is free again once the other lets it go.
+TEST_F(HidLinkTest, ABoardHeldByAnotherProgramIsRefusedAndSentNothing) {
+  const int board = kit.AddBoard("ZBK 2.1");
+  kit.bus.SetHeldElsewhere(board, true);
+  EXPECT_FALSE(HidLink::FindDevice());
+  EXPECT_FALSE(HidLink::connected);
+  HidLink::outReport[1] = 'v';
+  HidLink::Exchange();
+  EXPECT_TRUE(kit.bus.Trace().empty());
+  EXPECT_EQ(kit.bus.OpenHandleCount(), 0);
+  // Listing says so too, without sending anything.
+  const auto boards = HidLink::ListBoards();
+  ASSERT_EQ(boards.size(), 1u);
+  EXPECT_FALSE(boards[0].openable);
+  EXPECT_EQ(boards[0].openError, "in use by another program");
+  EXPECT_TRUE(kit.bus.Trace().empty());
+
+  const std::string text =
+      "the board at " + boards[0].path +
+      " is in use by another program (a ZBK Utility window holds its board while it is "
+      "connected: close it, or wait for it to close)";
+  EXPECT_EQ(HidLink::refusal, text);
+  EXPECT_EQ(kit.BoxTexts(), (std::vector<std::string>{text}));
+
+  kit.bus.SetHeldElsewhere(board, false);
+  EXPECT_TRUE(HidLink::FindDevice());
+  EXPECT_TRUE(HidLink::refusal.empty());
+}

@@ -345,6 +345,35 @@ TEST(LinuxHidPlatformDevice, OpenFailureAndErrorText) {
 #endif
 }
 
+// Two programs (here two platforms, each with its own open of the node) cannot hold one board;
+// closing the holding channel lets it go. Held through one descriptor, so the link's other opens
+// of the same node do not stand in its own way.
+TEST(LinuxHidPlatformDevice, OneProgramHoldsTheBoardUntilItClosesIt) {
+  FakeHidTree tree;
+  ASSERT_TRUE(tree.ok());
+  ASSERT_TRUE(tree.AddEntry("hidraw0", Uevent(kBoardVendor, kBoardProduct), samples::kVendor64));
+  ASSERT_TRUE(tree.AddNode("hidraw0"));
+  LinuxHidPlatform first(tree.root(), tree.devDir());
+  LinuxHidPlatform second(tree.root(), tree.devDir());
+  const std::string node = tree.node("hidraw0");
+
+  const Handle held = first.Open(node, Access::Write);
+  const Handle alsoMine = first.Open(node, Access::ReadOverlapped);
+  ASSERT_NE(held, kInvalidHandle);
+  ASSERT_NE(alsoMine, kInvalidHandle);
+  EXPECT_TRUE(first.HoldBoard(held, node));
+
+  const Handle other = second.Open(node, Access::Write);
+  ASSERT_NE(other, kInvalidHandle);
+  EXPECT_FALSE(second.HoldBoard(other, node));
+  EXPECT_EQ(second.LastError(), static_cast<std::uint32_t>(EWOULDBLOCK));
+
+  EXPECT_TRUE(first.Close(held));
+  EXPECT_TRUE(second.HoldBoard(other, node));
+  EXPECT_TRUE(second.Close(other));
+  EXPECT_TRUE(first.Close(alsoMine));
+}
+
 TEST(LinuxHidPlatformDevice, WriteFailuresCarryErrno) {
   FakeHidTree tree;
   ASSERT_TRUE(tree.ok());

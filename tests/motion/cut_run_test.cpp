@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/stop_request.h"
 #include "hidlink/hid_link.h"
 #include "kit/test_kit.h"
 #include "motion/cut_encoding.h"
@@ -223,6 +224,28 @@ TEST(CutRun, RepeatedCutsWaitForTheBoardBetweenThem) {
   for (std::size_t at : {7u, 13u}) EXPECT_EQ(sent[at], StepCutFrom(pairs, 0x60, 0x14, 0xFF, 0)[0]);
   for (std::size_t at : {8u, 9u, 10u, 14u, 15u, 16u}) EXPECT_EQ(sent[at], pairs) << at;
   EXPECT_EQ(bench.Board().CutsRun(), 3);
+  EXPECT_TRUE(bench.Board().Violations().empty());
+}
+
+// A stop (a signal, the window closing) ends the run between cuts: the cut under way goes out
+// whole, the next does not start.
+TEST(CutRun, AStopEndsTheRunBetweenCuts) {
+  Bench bench(params::kGeneration1, {.repeat = "3"});
+  int cutsSeen = 0;
+  bench.kit.bus.SetTraceSink([&](const sim::TraceEntry& e) {
+    if (e.toBoard && e.bytes.size() > 1 && e.bytes[1] == 'c' && ++cutsSeen == 1) {
+      app::RequestStop();
+    }
+  });
+  bench.Click(IDC_BUTTON_CUT_FORWARD);
+  app::ClearStopRequest();
+  bench.kit.bus.SetTraceSink(nullptr);
+  EXPECT_EQ(bench.kit.Log(), (Lines{"0",
+                                    "Run stopped after 1 of 3 cuts: the last cut handed to the "
+                                    "board runs to its end there"}));
+  EXPECT_EQ(bench.Board().CutsRun(), 1);
+  EXPECT_EQ(bench.kit.Sent().size(), 5u) << "the status, the cut and its step data, nothing more";
+  EXPECT_EQ(bench.kit.Dialog().m_outcome.kind, app::Outcome::kCancelled);
   EXPECT_TRUE(bench.Board().Violations().empty());
 }
 

@@ -17,6 +17,7 @@
 
 #include "kit/hex_text.h"
 #include "pic/hex_fit.h"
+#include "pic/memory_map.h"
 
 namespace {
 
@@ -172,28 +173,26 @@ TEST_F(HexFileReaderTest, MixedLineEndsCountOneLineEach) {
 
 TEST_F(HexFileReaderTest, AddressRecordsShiftTheRecordsAfterThemAndAreNotDelivered) {
   const std::string content =
-      ":020000040001F9\n"      // linear base 0x10000
-      ":020000000A28CC\n"      // -> word 0x8000
+      ":020000020400F8\n"      // segment base 0x0400 * 16
+      ":02000E000A28BE\n"      // -> byte 0x400E, word 0x2007
       ":0400000300001234B3\n"  // start addresses: skipped
       ":0400000500001234B1\n"
-      ":020000021000EC\n"      // segment base 0x1000 * 16
-      ":040010001122334442\n"  // -> byte 0x10010, word 0x8008
-      ":020000040000FA\n"      // back to 0
+      ":020000020420D8\n"      // segment base 0x0420 * 16
+      ":040010001122334442\n"  // -> byte 0x4210, word 0x2108
+      ":020000040000FA\n"      // linear 0: back to 0
       ":02002000ABCD66\n"      // -> word 0x0010
       ":00000001FF\n"
-      ":02002000ABCD66\n"  // after the end: not read
-      "\x01\x02 binary rubbish :ZZ\n";
+      "\x01\x02 binary rubbish :ZZ\n";  // after the end: no record, skipped
   std::vector<Delivered> got;
   const HexStatus status = ReadAll(content, got);
   ASSERT_TRUE(status.ok()) << status.Message();
   EXPECT_EQ(got, (std::vector<Delivered>{
-                     {0x8000, {0x280A}}, {0x8008, {0x2211, 0x4433}}, {0x0010, {0xCDAB}}}));
+                     {0x2007, {0x280A}}, {0x2108, {0x2211, 0x4433}}, {0x0010, {0xCDAB}}}));
 }
 
-TEST_F(HexFileReaderTest, TopOfTheWordRangeAndTheLargestRecordThatFitsAreTaken) {
+TEST_F(HexFileReaderTest, TopOfThePicAndTheLargestRecordThatFitsAreTaken) {
   const std::string content =
-      ":020000040001F9\n"
-      ":04FFFC00EEFF1122E1\n"  // words 0xFFFE, 0xFFFF
+      ":0443FC00EEFF11229D\n"  // words 0x21FE, 0x21FF: the EEPROM image's last
       ":020000040000FA\n"
       ":3E030000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C"
       "1D1E1F202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D5C\n"
@@ -203,7 +202,7 @@ TEST_F(HexFileReaderTest, TopOfTheWordRangeAndTheLargestRecordThatFitsAreTaken) 
   const HexStatus status = ReadAll(content, got, 65);
   ASSERT_TRUE(status.ok()) << status.Message();
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0], (Delivered{0xFFFE, {0xFFEE, 0x2211}}));
+  EXPECT_EQ(got[0], (Delivered{0x21FE, {0xFFEE, 0x2211}}));
   EXPECT_EQ(got[1].wordAddress, 0x0180u);
   ASSERT_EQ(got[1].words.size(), 31u);  // 3 + 2 * 31 = 65 bytes: just fits
   EXPECT_EQ(got[1].words[30], 0x3D3C);
@@ -248,6 +247,16 @@ TEST_F(HexFileReaderTest, FilesWithoutTheEndRecordAreRefused) {
   }
 }
 
+const std::string kAreas =
+    "program memory 0x0000-0x1FFF, configuration 0x2000-0x2007, EEPROM image 0x2100-0x21FF";
+
+std::string OutsideReason(uint32_t word) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(word));
+  return std::string("word ") + text + " is outside the PIC's areas (" + kAreas +
+         "): a file for another chip?";
+}
+
 TEST_F(HexFileReaderTest, RefusesBadFilesNamingTheLineAndTheReason) {
   const std::string kGood = kRecord0 + "\n; comment\n";  // the fault is always on line 3
   const std::string k33Words =
@@ -289,11 +298,17 @@ TEST_F(HexFileReaderTest, RefusesBadFilesNamingTheLineAndTheReason) {
        "odd byte count 3: PIC words take two bytes"},
       {"odd address", ":020011000102EA", 3, HexError::kOddAddress,
        "odd byte address 0x0011: PIC words start at even addresses"},
-      {"beyond 16-bit words", ":020000040002F8\n:020000000102FB", 4, HexError::kAddressRange,
-       "word address 0x10000 does not fit 16 bits"},
-      {"runs past 0xFFFF", ":020000021FFFDE\n:08000C000102030405060708C8", 4,
-       HexError::kAddressRange, "record runs past word address 0xFFFF"},
+      // Words beyond the PIC's areas: a file for another chip, refused before the board fit.
+      {"beyond 16-bit words", ":020000040002F8\n:020000000102FB", 4, HexError::kOutsidePic,
+       "word 0x10000 is outside the PIC's areas (" + kAreas + "): a file for another chip?"},
+      {"runs past 0xFFFF", ":020000021FFFDE\n:08000C000102030405060708C8", 4, HexError::kOutsidePic,
+       "word 0xFFFE is outside the PIC's areas (" + kAreas + "): a file for another chip?"},
       {"crosses 64 KiB window", ":08FFFC000102030405060708D9", 3, HexError::kAddressRange,
+       "record runs past the end of its 64 KiB window"},
+      // Two bytes past the window: the check is on the exact end, not near it.
+      {"two bytes past the window", ":04FFFE0001020304F5", 3, HexError::kAddressRange,
+       "record runs past the end of its 64 KiB window"},
+      {"one byte past the window", ":02FFFF000102FD", 3, HexError::kAddressRange,
        "record runs past the end of its 64 KiB window"},
       {"33 words", k33Words, 3, HexError::kTooManyWords,
        "record of 33 words: at most 32 fit a record", 256},
@@ -392,29 +407,42 @@ TEST_F(HexFileReaderTest, WhatIsNotARegularFileIsRefusedAtOnce) {
 // A PIC holds kPicWordCapacity words: a file that gives more, or rewrites the same words again
 // and again, is refused at the first record past it, however long the file goes on.
 TEST_F(HexFileReaderTest, NoMoreWordsThanThePicHoldsAndNoWordTwoValues) {
+  // Every word of every area, eight to a record: the whole PIC.
   std::string all;
-  for (uint32_t word = 0; word < pic::kPicWordCapacity; word += 8) {
-    all +=
-        testkit::HexRecord(0, static_cast<uint16_t>(word * 2), std::vector<uint8_t>(16, 1)) + "\n";
+  uint32_t records = 0;
+  for (const pic::MemoryArea& area : pic::kPicAreas) {
+    for (uint32_t word = area.start; word < area.end(); word += 8, ++records) {
+      all += testkit::HexRecord(0, static_cast<uint16_t>(word * 2), std::vector<uint8_t>(16, 1)) +
+             "\n";
+    }
   }
-  EXPECT_TRUE(reader_.Open(Write("full.hex", all + kEnd)).ok());
-  EXPECT_EQ(reader_.dataRecordCount(),
-            pic::kPicWordCapacity / 8 + (pic::kPicWordCapacity % 8 != 0));
+  ASSERT_TRUE(reader_.Open(Write("full.hex", all + kEnd)).ok());
+  EXPECT_EQ(reader_.dataRecordCount(), records);
+  EXPECT_EQ(reader_.distinctWords(), pic::kPicWordCapacity);
 
-  // The same eight words written over and over, with the same values.
-  std::string again;
-  const std::string eight = testkit::HexRecord(0, 0, std::vector<uint8_t>(16, 7)) + "\n";
-  for (uint32_t i = 0; i < 2000; ++i) again += eight;
-  HexStatus status = reader_.Open(Write("again.hex", again + kEnd));
+  // The whole PIC and one record given again with its values: still the words the PIC holds.
+  const std::string eight = testkit::HexRecord(0, 0, std::vector<uint8_t>(16, 1)) + "\n";
+  HexStatus status = reader_.Open(Write("again.hex", all + eight + kEnd));
+  ASSERT_TRUE(status.ok()) << status.Message();
+  EXPECT_EQ(reader_.distinctWords(), pic::kPicWordCapacity);
+  EXPECT_EQ(reader_.dataRecordCount(), records + 1);
+
+  // Written over and over, the same words are refused before they wear the flash out.
+  std::string over;
+  for (uint32_t i = 0; i < 4 * pic::kPicWordCapacity / 8 + 1; ++i) over += eight;
+  status = reader_.Open(Write("over.hex", over + kEnd));
   EXPECT_EQ(status.error, HexError::kPicFull);
   EXPECT_EQ(status.Message(),
-            "again.hex: 1058: more than 8456 words in all: more than the PIC holds");
+            "over.hex: 4229: more than 33824 words written in all: the file gives the same words "
+            "over and over");
   EXPECT_FALSE(reader_.isOpen());
 
   // A word given again with its value is fine; with another, both lines are named.
-  EXPECT_TRUE(reader_.Open(Write("same.hex", eight + eight + kEnd)).ok());
+  ASSERT_TRUE(reader_.Open(Write("same.hex", eight + eight + kEnd)).ok());
+  EXPECT_EQ(reader_.distinctWords(), 8u);
+  const std::string seven = testkit::HexRecord(0, 0, std::vector<uint8_t>(16, 7)) + "\n";
   status = reader_.Open(
-      Write("two.hex", eight + "\n" + testkit::HexRecord(0, 6, {0x34, 0x12}) + "\n" + kEnd));
+      Write("two.hex", seven + "\n" + testkit::HexRecord(0, 6, {0x34, 0x12}) + "\n" + kEnd));
   EXPECT_EQ(status.error, HexError::kConflictingWord);
   EXPECT_EQ(status.Message(), "two.hex: 3: word 0x0003 is given 0x1234 here and 0x0707 on line 1");
 }
@@ -449,18 +477,19 @@ TEST_F(HexFileReaderTest, LineEndsSplitAcrossReadBlocksAndLargeFiles) {
       addLine(std::string(nextSplit - 1 - content.size(), '#'), "\r\n");  // CR at nextSplit - 1
       nextSplit *= 2;
     }
-    if (word % 0x8000 == 0)
-      addLine(testkit::HexRecord(4, 0, {0, static_cast<uint8_t>(word >> 15)}), "\r\n");
+    if (word % 0x8000 == 0) addLine(testkit::HexRecord(4, 0, {0, 0}), "\r\n");
     if (word / 8 % 8 == 0) {
+      // Spread over program memory: a record every eight words.
+      const uint32_t at = word / 8;
       std::vector<uint8_t> data;
-      Delivered d{word, {}};
+      Delivered d{at, {}};
       for (uint32_t i = 0; i < 8; ++i) {
-        const uint16_t value = static_cast<uint16_t>((word + i) * 2654435761u >> 16);
+        const uint16_t value = static_cast<uint16_t>((at + i) * 2654435761u >> 16);
         d.words.push_back(value);
         data.push_back(static_cast<uint8_t>(value & 0xFF));
         data.push_back(static_cast<uint8_t>(value >> 8));
       }
-      const uint16_t offset = static_cast<uint16_t>((word * 2) & 0xFFFF);
+      const uint16_t offset = static_cast<uint16_t>(at * 2);
       addLine(testkit::HexRecord(0, offset, data), word % 128 == 0 ? "\r\n" : "\r");
       expected.push_back(d);
     }
@@ -481,6 +510,103 @@ TEST_F(HexFileReaderTest, LineEndsSplitAcrossReadBlocksAndLargeFiles) {
   ASSERT_TRUE(status.ok()) << status.Message();
   EXPECT_EQ(reader_.dataRecordCount(), 0x10000u / 64);
   EXPECT_TRUE(got == expected);
+}
+
+// One damaged byte at the start of a record line must not leave a hole in the program: the line
+// holds a whole record once that byte (or junk before the ':') is set aside, so it is refused.
+// Comment lines, which compilers append after the end record, are still skipped.
+TEST_F(HexFileReaderTest, ARecordDamagedAtItsStartIsRefusedAndCommentsAreSkipped) {
+  const std::string body = kRecord1.substr(1);  // the record without its ':'
+  const struct {
+    const char* name;
+    std::string line;
+  } damaged[] = {
+      {"semicolon", ";" + body},
+      {"form feed", "\f" + body},
+      {"vertical tab", "\v" + body},
+      {"non-breaking space, Latin-1", "\xA0" + body},
+      {"non-breaking space, UTF-8", "\xC2\xA0" + body},
+      {"byte-order mark before the ':'", "\xEF\xBB\xBF:" + body},
+      {"form feed before the ':'", "\f:" + body},
+      {"letter x", "x" + body},
+      {"digit 8 (one bit off ':')", "8" + body},
+  };
+  for (const auto& c : damaged) {
+    SCOPED_TRACE(c.name);
+    std::vector<Delivered> got;
+    const HexStatus status = ReadAll(kRecord0 + "\n" + c.line + "\n" + kEnd + "\n", got);
+    EXPECT_EQ(status.error, HexError::kDamagedRecord);
+    EXPECT_EQ(status.line, 2u);
+    EXPECT_EQ(status.reason.rfind("record with a damaged start: byte 0x", 0), 0u) << status.reason;
+    EXPECT_TRUE(got.empty());
+  }
+
+  // Lines that hold no record are skipped and counted.
+  const std::string comments = "\xEF\xBB\xBF" + kRecord0 + "\n" + ";PIC16F877\n\n" + kRecord1 +
+                               "\n" + kEnd + "\n" + ";PIC16F877\n" +
+                               ";CRC=4E83  CREATED=\"12-Mar-2024 10:15\"\n" + "\x1A\n";
+  std::vector<Delivered> got;
+  const HexStatus status = ReadAll(comments, got);
+  ASSERT_TRUE(status.ok()) << status.Message();
+  EXPECT_EQ(got, (std::vector<Delivered>{kWords0, kWords1}));
+  EXPECT_EQ(reader_.skippedLines(), 4u);
+  EXPECT_EQ(reader_.firstSkippedLine(), 2u);
+}
+
+TEST_F(HexFileReaderTest, DataAfterTheEndRecordRefusesTheFile) {
+  // Two files joined: the second would be dropped without a word.
+  const std::string a = kRecord0 + "\n" + kEnd + "\n";
+  const std::string b = ":020000040000FA\n" + kRecord1 + "\n" + kEnd + "\n";
+  std::vector<Delivered> got;
+  HexStatus status = ReadAll(a + b, got);
+  EXPECT_EQ(status.error, HexError::kAfterEndRecord);
+  EXPECT_EQ(status.Message(),
+            "blink.hex: 4: data record after the end-of-file record on line 2: two files joined?");
+  EXPECT_TRUE(got.empty());
+
+  // An end record given twice, address records, comments and NUL padding after the end are no
+  // data and stay accepted.
+  const std::string padding("\0\0\0", 3);
+  for (const std::string& tail :
+       {kEnd + "\n", std::string(":020000040000FA\n"), std::string("; comment\n"), padding}) {
+    status = ReadAll(a + tail, got);
+    ASSERT_TRUE(status.ok()) << status.Message();
+    EXPECT_EQ(got, (std::vector<Delivered>{kWords0}));
+  }
+}
+
+TEST_F(HexFileReaderTest, WordsOutsideThePicsAreasAreRefusedWhole) {
+  const struct {
+    uint32_t word;
+    bool inside;
+  } cases[] = {
+      {0x0000, true},  {0x1FFF, true},  {0x2000, true},  {0x2007, true},
+      {0x2008, false}, {0x20FF, false}, {0x2100, true},  {0x21FF, true},
+      {0x2200, false}, {0x7FFF, false}, {0x8007, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.word);
+    const std::string record =
+        c.word * 2 <= 0xFFFF
+            ? testkit::WordRecord(static_cast<uint16_t>(c.word * 2), {0x0012})
+            : testkit::HexRecord(4, 0, {0, static_cast<uint8_t>(c.word >> 15)}) + "\n" +
+                  testkit::WordRecord(static_cast<uint16_t>((c.word * 2) & 0xFFFF), {0x0012});
+    std::vector<Delivered> got;
+    const HexStatus status = ReadAll(record + "\n" + kEnd + "\n", got);
+    EXPECT_EQ(status.ok(), c.inside) << status.Message();
+    if (!c.inside) {
+      EXPECT_EQ(status.error, HexError::kOutsidePic);
+      EXPECT_EQ(status.reason, OutsideReason(c.word));
+      EXPECT_TRUE(got.empty());
+    }
+  }
+  // A record that starts inside and runs out of its area.
+  std::vector<Delivered> got;
+  const HexStatus status =
+      ReadAll(testkit::WordRecord(0x400C, {1, 2, 3}) + "\n" + kEnd + "\n", got);
+  EXPECT_EQ(status.error, HexError::kOutsidePic);
+  EXPECT_EQ(status.line, 1u);
+  EXPECT_EQ(status.reason, OutsideReason(0x2008));
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <string>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "pic/hex_file_reader.h"
 #include "pic/pic_dialog_support.h"
 #include "pic/pic_memory.h"
@@ -98,6 +102,27 @@ TEST(HexFileWriter, AFolderThatIsNotThereIsAMessageAndNoFile) {
   EXPECT_GT(done.message.size(), std::string("chip.hex: ").size());
   EXPECT_FALSE(fs::exists(target));
 }
+
+#if !defined(_WIN32)
+// What sits at the name an older writer used for its temporary file is not written through, and
+// a target that is no regular file is refused with its kind named (the details: base/safe_file).
+TEST(HexFileWriter, NeitherALinkAtTheTemporaryNameNorANamedPipeIsWrittenThrough) {
+  TempDir dir;
+  const fs::path victim = dir.Write("victim.txt", "keep me");
+  fs::create_symlink(victim, dir.path() / "chip.hex.part");
+  const auto done = pic::WriteFileAtomically(dir.path() / "chip.hex", "HEX");
+  ASSERT_TRUE(done.ok) << done.message;
+  EXPECT_EQ(pictest::ReadText(victim), "keep me");
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "chip.hex"));
+
+  const fs::path fifo = dir.path() / "pipe.hex";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto refused = pic::WriteFileAtomically(fifo, "HEX");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.message, "pipe.hex: is a named pipe, not a regular file");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+#endif
 
 TEST(PicMemory, WordsCompareInTheBitsThePicKeeps) {
   struct Case {

@@ -21,7 +21,7 @@ constexpr size_t kReportLength = 65;
 
 TEST(HexFitTest, AFileIsRefusedForItsFirstFaultAndHexFaultsComeFirst) {
   const std::string k32Words = WordRecord(0x0040, std::vector<uint16_t>(32, 0x3FFF));
-  const std::string kBeyond16Bits = HexRecord(0x04, 0, {0x00, 0x02}) + "\n" + WordRecord(0, {1});
+  const std::string k33Words = WordRecord(0x0100, std::vector<uint16_t>(33, 0x3FFF));
   struct Case {
     const char* name;
     std::string content;
@@ -30,7 +30,7 @@ TEST(HexFitTest, AFileIsRefusedForItsFirstFaultAndHexFaultsComeFirst) {
   };
   const Case cases[] = {
       {"two misfits: the first in the file",
-       WordRecord(0, {1}) + "\n" + k32Words + "\n" + kBeyond16Bits + "\n" + testkit::kEndRecord,
+       WordRecord(0, {1}) + "\n" + k32Words + "\n" + k33Words + "\n" + testkit::kEndRecord,
        HexError::kReportTooSmall, 2},
       {"a misfit, then a fault of the file itself",
        k32Words + "\n:040030000102030400\n" + testkit::kEndRecord, HexError::kChecksum, 2},

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "pic/intel_hex_record.h"
 
 namespace {
 
@@ -114,3 +119,49 @@ TEST(HexLineSource, CrOnTheLastByteOfABlock) {
 }
 
 }  // namespace
+
+#if defined(__linux__)
+namespace {
+
+// 2^32 - 1 empty lines, then two records: produced on the fly, four gigabytes never written.
+struct ManyEmptyLines {
+  std::uint64_t left = (std::uint64_t{1} << 32) - 1;
+  std::string tail = ":020000000100FD\n:020000000200FC\n:00000001FF\n";
+  std::size_t tailAt = 0;
+};
+
+ssize_t ReadManyEmptyLines(void* cookie, char* buffer, size_t size) {
+  auto& source = *static_cast<ManyEmptyLines*>(cookie);
+  if (source.left > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(source.left, size));
+    std::memset(buffer, '\n', n);
+    source.left -= n;
+    return static_cast<ssize_t>(n);
+  }
+  const std::size_t n = std::min(size, source.tail.size() - source.tailAt);
+  std::memcpy(buffer, source.tail.data() + source.tailAt, n);
+  source.tailAt += n;
+  return static_cast<ssize_t>(n);
+}
+
+}  // namespace
+
+// Line numbers past 2^32 are counted, not wrapped: a fault there names its real line, and two
+// records that give word 0 two values are not taken for the first line.
+TEST(HexLineSource, CountsLinesPastFourBillion) {
+  ManyEmptyLines source;
+  const cookie_io_functions_t io = {ReadManyEmptyLines, nullptr, nullptr, nullptr};
+  const std::unique_ptr<std::FILE, FileCloser> file(fopencookie(&source, "r", io));
+  ASSERT_TRUE(file);
+  HexLineSource lines(file.get());
+  pic::IntelHexRecordSource records(lines);
+  pic::IntelHexRecord record;
+  pic::HexFault fault;
+  ASSERT_EQ(records.Next(record, fault), pic::IntelHexRecordSource::Result::kData);
+  EXPECT_EQ(records.lineNumber(), std::uint64_t{1} << 32);
+  EXPECT_EQ(record.data()[0], 0x01);
+  ASSERT_EQ(records.Next(record, fault), pic::IntelHexRecordSource::Result::kData);
+  EXPECT_EQ(records.lineNumber(), (std::uint64_t{1} << 32) + 1);
+  EXPECT_EQ(record.data()[0], 0x02);
+}
+#endif

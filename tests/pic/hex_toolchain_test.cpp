@@ -64,12 +64,6 @@ uint16_t WordAt(const ByteMap& bytes, uint32_t wordAddress) {
   return static_cast<uint16_t>(lo->second | (hi->second << 8));
 }
 
-ByteMap ShiftWords(const ByteMap& bytes, uint32_t words) {
-  ByteMap shifted;
-  for (const auto& [address, value] : bytes) shifted[address + 2 * words] = value;
-  return shifted;
-}
-
 class HexToolchainTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -175,31 +169,38 @@ TEST_F(HexToolchainTest, AssembledMidRangeProgramInEveryLayout) {
   }
 }
 
-TEST_F(HexToolchainTest, UpperAddressRecordsFromTheTools) {
+TEST_F(HexToolchainTest, FilesForOtherChipsAreRefusedWhole) {
   // Moved up to word 0xC000: srec_cat reaches it with a type 04 record, or with type 02 segments.
+  // The words are where srec_cat says, and none of them is a word of the PIC.
   const fs::path inhx32 = Assemble("counter_16f877a.asm", "inhx32");
   const fs::path linear = Convert(inhx32, "linear", "-offset 0x18000");
   const fs::path segment = Convert(inhx32, "segment", "-offset 0x18000 -address-length=3");
   ASSERT_FALSE(HasFailure());
   ASSERT_NE(ReadText(linear).find(":020000040001F9"), std::string::npos);
   ASSERT_NE(ReadText(segment).find(":02000002"), std::string::npos);
-
-  const ByteMap moved = ShiftWords(ReadWithReader(inhx32).bytes, 0xC000);
   for (const fs::path& hex : {linear, segment}) {
-    const ReadBack got = Check(hex);
-    EXPECT_TRUE(got.bytes == moved) << hex;
-    EXPECT_EQ(WordAt(got.bytes, 0xC000), 0x280A) << hex;
+    SCOPED_TRACE(hex.filename().string());
+    EXPECT_EQ(WordAt(Reference(hex), 0xC000), 0x280A);
+    const ReadBack got = ReadWithReader(hex);
+    EXPECT_EQ(got.status.error, pic::HexError::kOutsidePic);
+    EXPECT_NE(got.status.reason.find("word 0xC000 is outside the PIC's areas"), std::string::npos)
+        << got.status.Message();
+    EXPECT_TRUE(got.bytes.empty()) << "nothing of a refused file is delivered";
   }
 
   // An enhanced-core PIC keeps its configuration words at 0x8007: gpasm itself writes type 04.
+  // Programmed, the code would go in and the configuration words would fail half way.
   const fs::path enhanced = Assemble("config_16f1847.asm", "enhanced");
   ASSERT_FALSE(HasFailure());
   ASSERT_NE(ReadText(enhanced).find(":020000040001F9"), std::string::npos);
-  const ReadBack got = Check(enhanced);
-  // Delivered as a word, the record "0001" after the code would overwrite word 0.
-  EXPECT_EQ(WordAt(got.bytes, 0x0000), 0x280A);
-  EXPECT_EQ(WordAt(got.bytes, 0x8007), 0x3FE4);
-  EXPECT_EQ(WordAt(got.bytes, 0x8008), 0x1FFF);
+  EXPECT_EQ(WordAt(Reference(enhanced), 0x8007), 0x3FE4);
+  const ReadBack got = ReadWithReader(enhanced);
+  EXPECT_EQ(got.status.error, pic::HexError::kOutsidePic);
+  EXPECT_EQ(got.status.reason,
+            "word 0x8007 is outside the PIC's areas (program memory 0x0000-0x1FFF, configuration "
+            "0x2000-0x2007, EEPROM image 0x2100-0x21FF): a file for another chip?");
+  EXPECT_GT(got.status.line, 1u);
+  EXPECT_TRUE(got.bytes.empty());
 }
 
 }  // namespace

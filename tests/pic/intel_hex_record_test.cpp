@@ -57,6 +57,10 @@ TEST(IntelHexRecord, ParsesAndChecksEachRecordOnItsOwn) {
       {":00000001FF00", HexError::kRecordTooLong,
        "record longer than its byte count: 12 hex digits where 10 are needed"},
       {":00000001FE", HexError::kChecksum, "checksum mismatch"},
+      // Bit 7 of one byte flipped: the sum is off by 0x80, which only a full byte compare sees.
+      {":020010002BCD76", HexError::kChecksum, "checksum mismatch"},
+      {":02001000ABCDF6", HexError::kChecksum, "checksum mismatch"},
+      {":000000017F", HexError::kChecksum, "checksum mismatch"},
       // The rules of each type.
       {HexRecord(1, 0, {0x00}), HexError::kBadRecordLength,
        "end-of-file record with byte count 1, not 0"},
@@ -113,6 +117,23 @@ std::vector<std::string> Records(const std::string& content) {
         seen.push_back(std::to_string(source.lineNumber()) + ": " + fault.reason);
         return seen;
     }
+  }
+}
+
+TEST(IntelHexRecord, RunsPastItsWindowAtTheExactEnd) {
+  const struct {
+    uint16_t offset;
+    uint8_t byteCount;
+    bool past;
+  } cases[] = {
+      {0xFFFE, 2, false}, {0xFFFF, 1, false}, {0xFFF0, 16, false}, {0xFFFF, 2, true},
+      {0xFFFE, 3, true},  {0xFFFE, 4, true},  {0xFF02, 255, true},
+  };
+  for (const auto& c : cases) {
+    pic::IntelHexRecord record;
+    record.offset = c.offset;
+    record.byteCount = c.byteCount;
+    EXPECT_EQ(record.RunsPastWindow(), c.past) << std::hex << c.offset << " + " << +c.byteCount;
   }
 }
 

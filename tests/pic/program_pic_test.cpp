@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/stop_request.h"
 #include "hidlink/hid_link.h"
 #include "kit/hex_text.h"
 #include "kit/test_kit.h"
@@ -261,6 +262,58 @@ TEST(ProgramPic, BoardRefusingTheSecondRecordEndsTheRun) {
   EXPECT_EQ(kit.BoardModel().ProgrammingRunsEnded(), 0);
 }
 
+// Any status other than 0 refuses the record, in either byte of the status word.
+TEST(ProgramPic, ARefusalInEitherByteOfTheStatusEndsTheRun) {
+  const struct {
+    uint8_t low;
+    uint8_t high;
+  } cases[] = {{0x01, 0x00}, {0x00, 0x01}, {0x00, 0x80}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "status " << +c.high << " " << +c.low);
+    TempDir dir;
+    TestKit kit;
+    StartReady(kit);
+    kit.host.SetWhileBoxOpen([&](const headless::ShownBox& box) {
+      if (box.text != kPressReset) return;
+      kit.bus.ScriptReply(kit.board, {0, c.low, c.high, 0x00, 0x00, 0x08, 0x00});
+    });
+    Program(kit, dir.Write("three.hex", ThreeRecordFile()));
+    EXPECT_EQ(kit.BoxTexts().back(), kFailure);
+    EXPECT_EQ(kit.Sent().size(), 5u) << "nothing after the refused record";
+    EXPECT_EQ(kit.Dialog().m_outcome.reason, "programming the PIC failed");
+  }
+}
+
+// A stop ends the run after a whole record (its header and its data): nothing more goes out, not
+// even the closing header, and the log says what the PIC holds.
+TEST(ProgramPic, AStopEndsTheRunAfterAWholeRecord) {
+  TempDir dir;
+  TestKit kit;
+  StartReady(kit);
+  const size_t logBefore = kit.Log().size();
+  int replies = 0;
+  kit.bus.SetTraceSink([&](const sim::TraceEntry& e) {
+    // The fourth reply is the first record's: three dummy reads come first.
+    if (!e.toBoard && ++replies == 4) app::RequestStop();
+  });
+  Program(kit, dir.Write("three.hex", ThreeRecordFile()));
+  app::ClearStopRequest();
+  kit.bus.SetTraceSink(nullptr);
+
+  const auto sent = kit.Sent();
+  ASSERT_EQ(sent.size(), 5u) << "three dummy reads, the first header and its data";
+  EXPECT_TRUE(IsHeader(sent[3], 9, 0));
+  const auto log = kit.Log();
+  ASSERT_EQ(log.size(), logBefore + 3) << "the record's line, then where the run stopped";
+  EXPECT_EQ(log[logBefore + 1],
+            "Program PIC: stopped before record 2 of 3; the PIC holds part of three.hex: the first "
+            "1 of 3");
+  EXPECT_EQ(log[logBefore + 2], "records");
+  EXPECT_EQ(kit.Dialog().m_outcome.kind, Outcome::kCancelled);
+  EXPECT_EQ(kit.BoxTexts(), (std::vector<std::string>{kPressReset}));
+  EXPECT_EQ(kit.BoardModel().ProgrammingRunsEnded(), 0);
+}
+
 TEST(ProgramPic, WrongRevisionIsRefusedByTheBoard) {
   TempDir dir;
   TestKit kit;
@@ -276,7 +329,9 @@ struct LinkFault {
   const char* name;
   void (*inject)(TestKit& kit);
   size_t reportsSent;
-  size_t logLines;
+  std::vector<std::string> log;  // after the record lines: what the run says of the link
+  std::string box;
+  std::string reason;  // the outcome, as batch mode tells it
 };
 
 void PrintTo(const LinkFault& fault, std::ostream* out) {
@@ -297,8 +352,16 @@ TEST_P(ProgramPicLinkFault, EndsInFailureAndSendsNothingMore) {
 
   EXPECT_FALSE(hidlink::HidLink::connected);
   EXPECT_EQ(kit.Sent().size(), fault.reportsSent);
-  EXPECT_EQ(kit.Log().size(), logBefore + fault.logLines);
-  EXPECT_EQ(kit.BoxTexts(), (std::vector<std::string>{kPressReset, kFailure}));
+  // Not the PIC revision: the link, where it closed, and what the PIC holds.
+  const auto log = kit.Log();
+  ASSERT_GE(log.size(), logBefore + fault.log.size());
+  const std::vector<std::string> tail(log.end() - static_cast<std::ptrdiff_t>(fault.log.size()),
+                                      log.end());
+  EXPECT_EQ(tail, fault.log);
+  for (const auto& line : log) EXPECT_LE(line.size(), 99u) << line;
+  EXPECT_EQ(kit.BoxTexts(), (std::vector<std::string>{kPressReset, fault.box}));
+  EXPECT_EQ(kit.Dialog().m_outcome.kind, Outcome::kFailed);
+  EXPECT_EQ(kit.Dialog().m_outcome.reason, fault.reason);
   EXPECT_EQ(kit.host.WaitCursorDepth(), 0);
 }
 
@@ -306,13 +369,38 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, ProgramPicLinkFault,
     ::testing::Values(
         // Closed before the run: the dummy reads and the records go nowhere.
-        LinkFault{"Unplugged", [](TestKit& kit) { kit.bus.Unplug(kit.board); }, 0, 1},
+        LinkFault{"Unplugged",
+                  [](TestKit& kit) { kit.bus.Unplug(kit.board); },
+                  0,
+                  {"Program PIC: the link to the board closed at record 1 of 3; the PIC holds "
+                   "nothing of three.hex"},
+                  "The link to the board closed at record 1 of 3.\r\n\r\nThe PIC holds nothing "
+                  "of three.hex.",
+                  "the link to the board closed at record 1 of 3; the PIC holds nothing of "
+                  "three.hex"},
         // The reply to the second record never comes: the time-out closes the link.
-        LinkFault{"SecondReplyLost", [](TestKit& kit) { kit.bus.DropReplyAfter(kit.board, 4); }, 7,
-                  2},
+        LinkFault{"SecondReplyLost",
+                  [](TestKit& kit) { kit.bus.DropReplyAfter(kit.board, 4); },
+                  7,
+                  {"Program PIC: the link to the board closed at record 2 of 3; the PIC holds part "
+                   "of three.hex: the",
+                   "first 1 of 3 records"},
+                  "The link to the board closed at record 2 of 3.\r\n\r\nThe PIC holds part of "
+                  "three.hex: the first 1 of 3 records.",
+                  "the link to the board closed at record 2 of 3; the PIC holds part of "
+                  "three.hex: the first 1 of 3 records"},
         // Every record taken, but the closing header does not get through.
-        LinkFault{"ClosingHeaderLost", [](TestKit& kit) { kit.bus.FailWriteAfter(kit.board, 9); },
-                  9, 3}),
+        LinkFault{"ClosingHeaderLost",
+                  [](TestKit& kit) { kit.bus.FailWriteAfter(kit.board, 9); },
+                  9,
+                  {"Program PIC: the link to the board closed before the end of the program could "
+                   "be sent; the PIC",
+                   "holds every record of three.hex (3), without the end of the run"},
+                  "The link to the board closed before the end of the program could be "
+                  "sent.\r\n\r\nThe PIC holds every record of three.hex (3), without the end "
+                  "of the run.",
+                  "the link to the board closed before the end of the program could be sent; the "
+                  "PIC holds every record of three.hex (3), without the end of the run"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramPic, ReplyTimeOutShowsInTheTimeOfTheRecord) {
@@ -323,7 +411,7 @@ TEST(ProgramPic, ReplyTimeOutShowsInTheTimeOfTheRecord) {
   kit.bus.DropReplyAfter(kit.board, 3);
   Program(kit, dir.Write("three.hex", ThreeRecordFile()));
   const auto log = kit.Log();
-  ASSERT_EQ(log.size(), logBefore + 1);
+  ASSERT_EQ(log.size(), logBefore + 2) << "the record's line, then the link's";
   const long long us = std::stoll(log[logBefore]);
   EXPECT_GE(us, 6'000'000);
   EXPECT_LT(us, 6'100'000);
@@ -431,7 +519,24 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"WordAddressBeyond16Bits",
                     {HexRecord(0x04, 0, {0x00, 0x02}), HexRecord(0x00, 0x0000, {1, 2})},
                     6,
-                    "does not fit 16 bits"},
+                    "word 0x10000 is outside the PIC's areas"},
+        // A file for another chip: its configuration words at 0x8007 would fail half way.
+        RefusedFile{"ConfigurationOfAnotherChip",
+                    {HexRecord(0x04, 0, {0x00, 0x01}), WordRecord(0x000E, {0x3FE4, 0x1FFF})},
+                    6,
+                    "word 0x8007 is outside the PIC's areas (program memory 0x0000-0x1FFF, "
+                    "configuration 0x2000-0x2007, EEPROM image 0x2100-0x21FF)"},
+        RefusedFile{"BetweenConfigurationAndEeprom",
+                    {WordRecord(0x4010, {0x0001})},
+                    5,
+                    "word 0x2008 is outside the PIC's areas"},
+        // One damaged byte where the ':' was: a hole in the program if it were skipped.
+        RefusedFile{"DamagedStart", {";" + kGoodRecord.substr(1)}, 5, "damaged start"},
+        // Two files joined: the second would be dropped.
+        RefusedFile{"DataAfterTheEnd",
+                    {kEndRecord, kGoodRecord},
+                    6,
+                    "data record after the end-of-file record on line 5"},
         // The same word given again with another value; again with the same value is fine.
         RefusedFile{"WordGivenTwoValues",
                     {WordRecord(0x0000, {0x280A}), WordRecord(0x0002, {0x1111})},

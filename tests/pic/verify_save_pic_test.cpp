@@ -11,6 +11,7 @@
 #include "hidlink/hid_link.h"
 #include "kit/test_kit.h"
 #include "pic/hex_file_reader.h"
+#include "pic/memory_map.h"
 #include "pic/pic_dialog_support.h"
 #include "pic/pic_memory.h"
 
@@ -156,6 +157,33 @@ TEST_F(VerifySave, SaveReadsEveryAreaAndWritesWhatTheChipHolds) {
   // What it wrote, Verify finds equal.
   Verify(file);
   EXPECT_EQ(kit.Dialog().m_outcome, CommandOutcome{});
+}
+
+// A board that reads the bits the PIC does not keep as 1s (0xFFFF for an erased program word):
+// erased words are still told by the bits the PIC keeps, and left out of the file.
+TEST_F(VerifySave, ErasedWordsAreToldByTheBitsThePicKeeps) {
+  ProgramSample(kit.BoardModel());
+  const auto saved = [this](const char* name) {
+    Save(dir.path() / name);
+    EXPECT_EQ(kit.Dialog().m_outcome, CommandOutcome{});
+    pic::HexFileReader reader;
+    EXPECT_TRUE(reader.Open(dir.path() / name).ok());
+    pic::WordMap back;
+    uint32_t address = 0;
+    std::span<const uint16_t> words;
+    while (const uint32_t n = reader.NextRecord(address, words)) {
+      for (uint32_t i = 0; i < n; ++i) {
+        back[address + i] = static_cast<uint16_t>(words[i] & pic::KeptBits(address + i));
+      }
+    }
+    return back;
+  };
+  const pic::WordMap masked = saved("masked.hex");
+  kit.BoardModel().SetUnmaskedReads(true);
+  const pic::WordMap unmasked = saved("unmasked.hex");
+  EXPECT_EQ(unmasked.size(), 13u);
+  EXPECT_EQ(unmasked, masked);
+  EXPECT_TRUE(LogHas(kit, "Save PIC: 8456 words read, 13 not erased, written to unmasked.hex"));
 }
 
 TEST_F(VerifySave, ASaveThatCannotFinishLeavesTheOldFileAndNoOther) {

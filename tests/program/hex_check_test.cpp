@@ -60,6 +60,40 @@ TEST(CheckHex, OneLineAFileAndOneWhenAnyIsRefused) {
   EXPECT_EQ(program::CheckHexFiles(one, 129, longer.Out(), longer.Err()), batch::kExitOk);
 }
 
+// A word given twice is one word; lines skipped as no records are counted and the first named;
+// words outside the PIC, a damaged record start and data after the end are refused.
+TEST(CheckHex, DistinctWordsSkippedLinesAndWhatIsRefused) {
+  TempDir dir;
+  const std::string eight = WordRecord(0, {1, 2, 3, 4, 5, 6, 7, 8});
+  const auto twice =
+      dir.Write("twice.hex", eight + "\n;note\n" + eight + "\n" + kEndRecord + "\n;PIC16F877\n");
+  const auto chip = dir.Write(
+      "chip.hex", ":020000040001F9\n" + WordRecord(0x000E, {0x3FE4}) + "\n" + kEndRecord + "\n");
+  const auto damaged =
+      dir.Write("damaged.hex", eight + "\n;" + WordRecord(0x10, {9}).substr(1) + "\n" + kEndRecord);
+  const auto joined = dir.Write(
+      "joined.hex", eight + "\n" + kEndRecord + "\n" + WordRecord(0x10, {9}) + "\n" + kEndRecord);
+  Lines lines;
+  const std::vector<std::string> files = {twice.string(), chip.string(), damaged.string(),
+                                          joined.string()};
+  EXPECT_EQ(program::CheckHexFiles(files, 65, lines.Out(), lines.Err()), batch::kExitFailure);
+  EXPECT_EQ(lines.out,
+            (std::vector<std::string>{twice.string() +
+                                      ": 2 records, 8 words at 0x0000-0x0007; 2 lines skipped "
+                                      "as no record, the first on line 2"}));
+  ASSERT_EQ(lines.err.size(), 3u);
+  EXPECT_EQ(lines.err[0],
+            chip.string() +
+                ": 2: word 0x8007 is outside the PIC's areas (program memory 0x0000-0x1FFF, "
+                "configuration 0x2000-0x2007, EEPROM image 0x2100-0x21FF): a file for another "
+                "chip?");
+  EXPECT_EQ(lines.err[1],
+            damaged.string() + ": 2: record with a damaged start: byte 0x3B where ':' should be");
+  EXPECT_EQ(lines.err[2], joined.string() +
+                              ": 3: data record after the end-of-file record on line 2: two "
+                              "files joined?");
+}
+
 TEST(CheckHex, TheLengthOfAnAttachedBoardElseTheStandardOne) {
   TestKit kit;  // for a session of its own
   EXPECT_EQ(program::CheckedOutputLength(nullptr, ""), 65u);

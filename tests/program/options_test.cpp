@@ -80,6 +80,10 @@ TEST(BatchOptions, MisuseIsRefused) {
       {"--batch-file=a", "--batch-file", "b"},
       {"--simulate", "--simulate=zbk3", "--batch", "status"},
       {"-h", "--help"},
+      // Boards on the simulated bus without it: the real bus would be used.
+      {"--simulate-boards", "2", "--batch", "status"},
+      {"--simulate-boards=1", "--batch", "status"},
+      {"--no-operator"},
   };
   for (const auto& args : bad) {
     const auto r = Parse(args);

@@ -836,6 +836,21 @@ class QtHostTest : public QObject {
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
   }
 
+  // A screenshot that cannot be written says so, with the file and the reason.
+  void screenshotThatCannotBeWrittenSaysWhy() {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("missing/main.png").toStdString();
+    qthost::QtHost host;
+    ui::SetHost(&host);
+    host.SetScreenshotPath(path);
+    Probe main(app::IDD_HID_TEST_DIALOG);
+    QCOMPARE(main.DoModal(), ui::IDCANCEL);
+    ui::SetHost(host_.get());
+    QVERIFY(!host.ScreenshotWritten());
+    QCOMPARE(host.ScreenshotFailure(),
+             "cannot write the screenshot " + path + ": No such file or directory");
+  }
+
   // Last: the host writes one screenshot, of the first modal dialog it runs.
   void screenshotOfTheFirstModalDialog() {
     QTemporaryDir dir;

@@ -726,6 +726,23 @@ std::uint32_t Big32(const std::vector<unsigned char>& b, std::size_t at) {
          (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
 }
 
+// Which step failed is said: a picture that cannot be taken is not a file that cannot be written.
+TEST(WindowCapture, AFailureSaysWhichStepFailed) {
+  EXPECT_EQ(win32host::WritePicturePng({}, "shot.png"), "the window could not be captured");
+  win32host::WindowPicture picture;
+  picture.width = 1;
+  picture.height = 1;
+  picture.rgb = {1, 2, 3};
+  const auto dir = std::filesystem::temp_directory_path() / "zbk_no_such_folder";
+  const std::string path = win32host::Narrow((dir / "shot.png").wstring());
+  const std::string failure = win32host::WritePicturePng(picture, path);
+  EXPECT_EQ(failure.rfind("cannot write the screenshot " + path + ": ", 0), 0u) << failure;
+  const auto png = std::filesystem::temp_directory_path() / "zbk_one_pixel.png";
+  EXPECT_EQ(win32host::WritePicturePng(picture, win32host::Narrow(png.wstring())), "");
+  EXPECT_GT(std::filesystem::file_size(png), 33u);
+  std::filesystem::remove(png);
+}
+
 TEST_F(Win32HostTest, FirstModalDialogWritesItsPictureAndControlsThenEnds) {
   const auto dir = std::filesystem::temp_directory_path();
   const auto png = dir / "zbk_win32_shot.png";

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -308,6 +309,114 @@ TEST_F(ZbkUtilityEdges, ControlCharactersReachTheTerminalEscaped) {
   const Outcome option = Run({"--simulate", "--bad\x1b[2J", "--batch", "status"});
   EXPECT_EQ(option.status, 3);
   EXPECT_NE(option.err.find("unknown option: --bad\\x1B[2J"), std::string::npos) << option.err;
+}
+
+// An output that is a named pipe no one reads is refused at once, not waited on for ever; a pipe
+// that is being read, /dev/null and a terminal stay outputs.
+TEST_F(ZbkUtilityEdges, AnOutputPipeThatNoOneReadsIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo((dir.path() / "f").c_str(), 0600), 0);
+  const Outcome trace = Run({"--simulate", "--trace", "f", "--batch", "status"});
+  EXPECT_EQ(trace.status, 3) << trace.err;
+  EXPECT_NE(trace.err.find("cannot write the trace file f: is a named pipe that no one reads"),
+            std::string::npos)
+      << trace.err;
+  const Outcome shot = Run({"--simulate", "--screenshot", "f"}, "QT_QPA_PLATFORM=offscreen");
+  EXPECT_EQ(shot.status, 3) << shot.err;
+  EXPECT_NE(shot.err.find("cannot write the screenshot f: is a named pipe that no one reads"),
+            std::string::npos)
+      << shot.err;
+
+  // Read by someone: the trace goes through the pipe.
+  const fs::path copy = dir.path() / "copy.txt";
+  const Outcome read = Run({"--simulate", "--trace", "f", "--batch", "status"},
+                           "(cat f >" + Quote(copy.string()) + " &) && sleep 0.2 &&");
+  EXPECT_EQ(read.status, 0) << read.err;
+  for (int i = 0; i < 50 && ReadText(copy).find(" in ") == std::string::npos; ++i) ::usleep(20000);
+  EXPECT_NE(ReadText(copy).find("# zbk-utility wire trace"), std::string::npos);
+  EXPECT_EQ(Run({"--simulate", "--trace", "/dev/null", "--batch", "status"}).status, 0);
+}
+
+TEST_F(ZbkUtilityEdges, SmallerEdgesAreRefusedOrNamed) {
+  // Boards on the simulated bus need the simulated bus: otherwise the real one would be used.
+  const Outcome boards = Run({"--simulate-boards", "2", "--batch", "status"});
+  EXPECT_EQ(boards.status, 3);
+  EXPECT_NE(boards.err.find("--simulate-boards is for the simulated bus: it needs --simulate"),
+            std::string::npos)
+      << boards.err;
+  // A wait is bounded as --wait-board is.
+  const Outcome wait = Run({"--simulate", "--batch", "wait 4294967295"});
+  EXPECT_EQ(wait.status, 3);
+  EXPECT_NE(wait.err.find("is more than a day"), std::string::npos) << wait.err;
+  // A --device path that matches nothing is named.
+  const Outcome device = Run({"--simulate", "--device", "sim:hid#9", "--batch", "status"});
+  EXPECT_EQ(device.status, 2);
+  EXPECT_NE(device.err.find("no ZBK board found at sim:hid#9"), std::string::npos) << device.err;
+  // A file name with '#' and ';' in double quotes, in --batch and in a batch file.
+  const fs::path hex = Program("my #1;a.hex", 1);
+  const Outcome quoted = Run({"--simulate", "--batch", "program-pic \"my #1;a.hex\"; status"});
+  EXPECT_EQ(quoted.status, 0) << quoted.err;
+  dir.Write("plan.txt", "program-pic \"my #1;a.hex\"  # the first\nstatus\n");
+  const Outcome file = Run({"--simulate", "--batch-file", "plan.txt"});
+  EXPECT_EQ(file.status, 0) << file.err;
+  (void)hex;
+}
+
+// A stop signal during Program PIC: the record under way goes out whole (never an 'R' header
+// without its data), nothing more is sent, the log says where it stopped, the trace is complete,
+// and the process ends by the same signal so that a shell loop stops too.
+TEST_F(ZbkUtilityEdges, AStopSignalEndsProgramPicAfterAWholeRecord) {
+  Program("big.hex", 1000);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const std::string command =
+        "cd " + Quote(dir.path().string()) + " && { env -u DISPLAY " + Quote(ZBK_UTILITY) +
+        " --simulate --trace t.txt --batch 'program-pic big.hex; status' >out.txt 2>err.txt & "
+        "pid=$!; sleep 0.7; kill -" +
+        std::to_string(signal) + " $pid; wait $pid; echo $? >rc.txt; }";
+    ASSERT_EQ(std::system(("sh -c " + Quote(command)).c_str()), 0);
+    EXPECT_EQ(ReadText(dir.path() / "rc.txt"), std::to_string(128 + signal) + "\n");
+    const std::string out = ReadText(dir.path() / "out.txt");
+    EXPECT_NE(out.find("Program PIC: stopped before record "), std::string::npos) << out;
+    EXPECT_NE(ReadText(dir.path() / "err.txt").find("stopped by signal " + std::to_string(signal)),
+              std::string::npos);
+    // The last report sent is a record's data, never a header waiting for it.
+    const std::string trace = ReadText(dir.path() / "t.txt");
+    std::string lastOut;
+    std::size_t at = 0;
+    while ((at = trace.find(" out ", at)) != std::string::npos) {
+      lastOut = trace.substr(at + 5, 5);
+      ++at;
+    }
+    // Records sit at multiples of 8 words: no data report's first byte is 0x52 ('R').
+    EXPECT_NE(lastOut, "00 52") << "the last report out is an 'R' header without its data";
+    EXPECT_FALSE(lastOut.empty());
+    EXPECT_EQ(trace.back(), '\n');
+  }
+}
+
+// On a real board a PIC command needs the operator; without a terminal to ask on, the batch is
+// refused before anything is sent, unless --no-operator says the steps are done without asking.
+// On the simulated board the steps are done at once.
+TEST_F(ZbkUtilityEdges, WithoutATerminalAPicBatchOnARealBoardIsRefused) {
+  Program("one.hex", 1);
+  // In a session of its own: no controlling terminal.
+  const auto run = [this](const std::string& args, std::string& err) {
+    const std::string command =
+        "cd " + Quote(dir.path().string()) + " && setsid -w env -u DISPLAY timeout -s KILL 20 " +
+        Quote(ZBK_UTILITY) + " " + args + " </dev/null >/dev/null 2>err.txt";
+    const int raw = std::system(("sh -c " + Quote(command)).c_str());
+    err = ReadText(dir.path() / "err.txt");
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  std::string err;
+  EXPECT_EQ(run("--batch 'connect; program-pic one.hex'", err), 3) << err;
+  EXPECT_NE(err.find("the batch needs the operator at the board"), std::string::npos) << err;
+  EXPECT_NE(err.find("nothing was run"), std::string::npos);
+  // Told that a fixture does the steps, it goes on to look for the board (none here).
+  EXPECT_EQ(run("--no-operator --batch 'connect; program-pic one.hex'", err), 2) << err;
+  // Commands without a step need nobody; the simulated board does its steps at once.
+  EXPECT_EQ(run("--batch status", err), 2) << err;
+  EXPECT_EQ(run("--simulate --batch 'program-pic one.hex'", err), 0) << err;
 }
 
 }  // namespace
