@@ -98,6 +98,8 @@ bool Chid_testDlg::OnInitDialog() {
     }
     // About stays the first item: Help (F1) asks for it.
     window->AppendSystemMenuSeparator();
+    window->AppendSystemMenuItem(static_cast<int>(IDM_IDENTIFY_PIC),
+                                 GetResources().LoadString(IDS_IDENTIFY_PIC));
     window->AppendSystemMenuItem(static_cast<int>(IDM_VERIFY_PIC),
                                  GetResources().LoadString(IDS_VERIFY_PIC));
     window->AppendSystemMenuItem(static_cast<int>(IDM_SAVE_PIC),
@@ -157,6 +159,9 @@ void Chid_testDlg::OnSysCommand(unsigned nID) {
       about.DoModal(this);
       break;
     }
+    case IDM_IDENTIFY_PIC:
+      OnIdentifyPic();
+      break;
     case IDM_VERIFY_PIC:
       OnVerifyPic();
       break;

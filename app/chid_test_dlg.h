@@ -94,6 +94,9 @@ class Chid_testDlg : public ui::CDialog {
   // Offered in the system menu: compare the PIC with a HEX file, save the PIC to one.
   void OnVerifyPic();
   void OnSavePic();
+  // Offered beside them: read the device ID and configuration word, name the part, and offer to
+  // set the "PIC 'A' revision" checkbox when it disagrees.
+  void OnIdentifyPic();
   // The jumper and the reset rule of Read PIC, for a run of reads that starts at `firstAddress`.
   void PrepareReadFrom(std::uint16_t firstAddress);
 

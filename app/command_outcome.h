@@ -17,6 +17,8 @@ enum class Outcome {
   kNotIdle,     // the board did not become idle: the cut run stopped
   kCancelled,   // the user declined to go on (the reason says what)
   kNoBoard,     // no board has been found: nothing was sent
+  kWrongChip,   // Identify PIC: no chip answered, the part is not known, or the "PIC 'A'
+                // revision" checkbox disagrees with it and stays so (the reason says which)
 };
 
 struct CommandOutcome {
@@ -36,5 +38,7 @@ inline constexpr std::string_view kNoHexFileChosen = "no HEX file was chosen";
 inline constexpr std::string_view kPicDiffers = "the PIC differs from the file";
 inline constexpr std::string_view kNoSaveFileChosen = "no file to save to was chosen";
 inline constexpr std::string_view kSaveFailed = "the file could not be written";
+inline constexpr std::string_view kNoChipAnswered = "no PIC answered";
+inline constexpr std::string_view kChipProtected = "the PIC is code-protected";
 
 }  // namespace app

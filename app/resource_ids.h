@@ -24,6 +24,7 @@ inline constexpr int IDS_JUMP_PROGRAMMATION = 110;
 // The PIC commands of the system menu.
 inline constexpr int IDS_VERIFY_PIC = 120;
 inline constexpr int IDS_SAVE_PIC = 121;
+inline constexpr int IDS_IDENTIFY_PIC = 122;
 
 inline constexpr int IDC_STATIC = -1;
 inline constexpr int IDC_CHECK_CONNECTED = 1002;
@@ -81,6 +82,7 @@ inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
 // The PIC commands offered beside it: the dialog template has no buttons for them.
 inline constexpr unsigned IDM_VERIFY_PIC = 0x0020;
 inline constexpr unsigned IDM_SAVE_PIC = 0x0030;
+inline constexpr unsigned IDM_IDENTIFY_PIC = 0x0040;
 // The one window timer: polls for the board while the connect prompt waits.
 inline constexpr int kConnectTimerId = 1;
 inline constexpr unsigned kConnectTimerMs = 500;

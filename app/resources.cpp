@@ -167,6 +167,7 @@ const ui::StringEntry kStrings[] = {
     {IDS_JUMP_PROGRAMMATION, "Put the QD5500 jump into programmation position"},
     {IDS_VERIFY_PIC, "Verify PIC..."},
     {IDS_SAVE_PIC, "Save PIC to file..."},
+    {IDS_IDENTIFY_PIC, "Identify PIC"},
 };
 
 const ui::Resources kResources{"zbk-utility", kDialogs, kStrings};

@@ -101,6 +101,8 @@ std::string FormatBox(const ShownBox& box) {
   out += " -> ";
   out += box.answer == ui::IDOK       ? "OK"
          : box.answer == ui::IDCANCEL ? "Cancel"
+         : box.answer == ui::IDYES    ? "Yes"
+         : box.answer == ui::IDNO     ? "No"
                                       : std::to_string(box.answer);
   return out;
 }
@@ -109,11 +111,13 @@ BatchRunner::BatchRunner(clk::Clock& clock, RunSettings settings, BatchOutput ou
     : clock_(clock), settings_(settings), output_(std::move(output)) {}
 
 int BatchRunner::Answer(const ShownBox& box) const {
-  // Only the erase asks a question; it is answered as the operator said. Any other question
-  // (there is none today) is declined.
+  // The erase's question is answered as the operator said, and so is Identify PIC's offer (set
+  // pic-rev-a auto). Any other question is declined.
   if (box.text == LoadString(app::IDS_CONFIRM_ERASE)) {
     return settings_.yes ? ui::IDOK : ui::IDCANCEL;
   }
+  // Identify PIC offers to set the "PIC 'A' revision" checkbox from the part.
+  if ((box.type & ui::MB_TYPEMASK) == ui::MB_YESNO) return autoRevA_ ? ui::IDYES : ui::IDNO;
   return ui::IDCANCEL;
 }
 
@@ -227,6 +231,13 @@ int BatchRunner::Result(const Command& c) {
                         std::to_string(hidlink::kReadTimeoutMs) + " ms");
     case app::Outcome::kNoBoard:
       return NoBoard(c);
+    case app::Outcome::kWrongChip:
+      output_.err(std::string(kProgram) + Place(c) + ": " + outcome.reason +
+                  (outcome.reason.starts_with("the \"PIC 'A' revision\" checkbox")
+                       ? " (set pic-rev-a auto sets it from the part)"
+                       : "") +
+                  "; the batch stops here");
+      return batch::kExitWrongChip;
   }
   return Refuse(c, "the command ended in an unknown way");
 }
@@ -307,6 +318,9 @@ int BatchRunner::BoardCommand(const Command& c) {
       host_->QueueFileAnswer(c.value);
       w.SysCommand(app::IDM_SAVE_PIC);
       break;
+    case Verb::kIdentifyPic:
+      w.SysCommand(app::IDM_IDENTIFY_PIC);
+      break;
     default:
       break;
   }
@@ -373,6 +387,10 @@ int BatchRunner::Set(const Command& c) {
       }
       break;
     case FieldKind::kCheck:
+      if (info.field == Field::kPicRevA) {
+        autoRevA_ = c.number == kPicRevAAuto;
+        if (autoRevA_) break;
+      }
       if (w.GetCheck(id) != static_cast<int>(c.number)) w.Click(id);
       if (w.GetCheck(id) != static_cast<int>(c.number)) {
         return Refuse(c, control + " did not change");

@@ -81,6 +81,8 @@ class BatchRunner {
   headless::HeadlessWindow* window_ = nullptr;
   app::Chid_testDlg* dlg_ = nullptr;
   const Command* running_ = nullptr;
+  // `set pic-rev-a auto`: identify-pic answers its offer to set the checkbox with Yes.
+  bool autoRevA_ = false;
 };
 
 // The files that program-pic and verify-pic name must be readable, and the folders save-pic

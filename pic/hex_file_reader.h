@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -56,6 +57,8 @@ class HexFileReader {
     uint32_t wordCount;
   };
   std::span<const RecordInfo> records() const { return records_; }
+  // The word the open file gives at `wordAddress` (the configuration word, say), if it gives one.
+  std::optional<uint16_t> WordAt(uint32_t wordAddress) const;
 
  private:
   bool open_ = false;

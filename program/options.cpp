@@ -45,10 +45,10 @@ Match OptionValue(std::span<const std::string_view> args, std::size_t& i, std::s
   return Match::kNo;
 }
 
-constexpr std::array<std::string_view, 13> kOptionNames = {
-    "--help",      "--version",    "--simulate",       "--yes",        "--screenshot",
-    "--batch",     "--batch-file", "--trace",          "--wait-board", "--list-devices",
-    "--check-hex", "--device",     "--simulate-boards"};
+constexpr std::array<std::string_view, 14> kOptionNames = {
+    "--help",      "--version",    "--simulate",        "--yes",         "--screenshot",
+    "--batch",     "--batch-file", "--trace",           "--wait-board",  "--list-devices",
+    "--check-hex", "--device",     "--simulate-boards", "--simulate-pic"};
 
 }  // namespace
 
@@ -67,6 +67,7 @@ bool AsksForNoWindow(std::span<const std::string_view> args) {
 ParsedOptions ParseOptions(std::span<const std::string_view> args) {
   ProgramOptions o;
   bool waitBoardGiven = false;
+  bool simulatedPicGiven = false;
   // A fault no toolkit option can explain needs no window to be reported.
   const auto refuse = [](std::string error) {
     return ParsedOptions{std::nullopt, std::move(error), true};
@@ -87,7 +88,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
       seen.push_back(name);
     }
     for (std::string_view option :
-         {"--screenshot", "--batch", "--batch-file", "--trace", "--wait-board"}) {
+         {"--screenshot", "--batch", "--batch-file", "--trace", "--wait-board", "--simulate-pic"}) {
       std::size_t at = i;
       if (OptionValue(args, at, option, value) == Match::kOptionAsValue) {
         return refuse(std::string(option) + " needs a value, but " + value +
@@ -129,6 +130,16 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
         return refuse("--simulate-boards needs a number of boards from 1 to 8");
       }
       o.simulatedBoards = static_cast<std::uint32_t>(value[0] - '0');
+    } else if (const Match m = OptionValue(args, i, "--simulate-pic", value); m != Match::kNo) {
+      if (m == Match::kMissingValue ||
+          std::find(std::begin(kSimulatedPics), std::end(kSimulatedPics), value) ==
+              std::end(kSimulatedPics)) {
+        return refuse(
+            "--simulate-pic needs a PIC: 16f877 (the default), 16f877a, 16f876a, none or "
+            "protected");
+      }
+      o.simulatedPic = value;
+      simulatedPicGiven = true;
     } else if (const Match m = OptionValue(args, i, "--screenshot", value); m != Match::kNo) {
       if (m == Match::kMissingValue || value.empty()) {
         return refuse("--screenshot needs a file name");
@@ -174,6 +185,9 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
     return refuse("--screenshot needs the window: it cannot be used with " +
                   std::string(o.listDevices ? "--list-devices" : "--check-hex"));
   }
+  if (simulatedPicGiven && !o.simulate) {
+    return refuse("--simulate-pic names the simulated board's PIC: it needs --simulate");
+  }
   if (o.batch && !o.batchFile.empty()) {
     return refuse("--batch and --batch-file cannot be used together");
   }
@@ -216,16 +230,20 @@ std::string HelpText(std::string_view programName) {
          "  --check-hex FILE...  check HEX files as Program PIC would, without a board or a\n"
          "                       window: one line a file; exit 0 when all pass, else 1\n"
          "  --simulate-boards N  with --simulate, N boards on the simulated bus (1 to 8)\n"
+         "  --simulate-pic PART  with --simulate, the PIC behind the board: 16f877 (the\n"
+         "                       default), 16f877a, 16f876a, none (no chip) or protected\n"
+         "                       (a 16f877 with code protection on)\n"
          "  --version            print the version and exit\n"
          "  --help               print this help and exit\n"
          "\n"
          "Batch commands: connect, status, motor-on, motor-off, cut-forward, cut-back,\n"
          "program-zbk, read-pic [ADDR], program-pic FILE, verify-pic FILE, save-pic FILE,\n"
-         "erase-pic, preset NAME, show, wait MS, set FIELD VALUE. Fields: steps, rate,\n"
-         "motors, repeat, step-duration, dir-delay,\n"
+         "erase-pic, identify-pic, preset NAME, show, wait MS, set FIELD VALUE. Fields:\n"
+         "steps, rate, motors, repeat, step-duration, dir-delay,\n"
          "braxo on|off, timer 10|20|50, step1..step4 and dir1..dir4 (a pin such as\n"
          "Pin5(D3) or 5), motor-on-pin Pin1|Pin17, active-high on|off, step-mode (Full step,\n"
-         "1/2 step ... 1/16 step), pic-rev-a on|off, addr (decimal or 0x hexadecimal).\n"
+         "1/2 step ... 1/16 step), pic-rev-a on|off|auto (auto: identify-pic sets it\n"
+         "from the part), addr (decimal or 0x hexadecimal).\n"
          "Every command is checked before any runs; the batch stops at the first failure.\n"
          "Example: " +
          p +
@@ -233,7 +251,8 @@ std::string HelpText(std::string_view programName) {
          "\n"
          "Exit status: 0 every command ran (--check-hex: every file passed); 1 a command\n"
          "reported a failure (verify-pic: a word differs; --check-hex: a file was refused);\n"
-         "2 no board was found; 3 bad options or a bad batch (nothing was run).\n";
+         "2 no board was found; 3 bad options or a bad batch (nothing was run); 4 identify-pic\n"
+         "found no chip, or a part the \"PIC 'A' revision\" checkbox disagrees with.\n";
 }
 
 }  // namespace program

@@ -55,15 +55,17 @@ TEST(Startup, SystemMenuOffersTheAboutBox) {
   auto& w = kit.Start();
   const auto& menu = w.SystemMenu();
   // About first (Help asks for the first item), then the PIC commands the buttons lack.
-  ASSERT_EQ(menu.size(), 5u);
+  ASSERT_EQ(menu.size(), 6u);
   EXPECT_TRUE(menu[0].separator);
   EXPECT_EQ(menu[1].id, 0x0010);
   EXPECT_EQ(menu[1].text, "&About ZBK Utility...");
   EXPECT_TRUE(menu[2].separator);
-  EXPECT_EQ(menu[3].id, 0x0020);
-  EXPECT_EQ(menu[3].text, "Verify PIC...");
-  EXPECT_EQ(menu[4].id, 0x0030);
-  EXPECT_EQ(menu[4].text, "Save PIC to file...");
+  EXPECT_EQ(menu[3].id, 0x0040);
+  EXPECT_EQ(menu[3].text, "Identify PIC");
+  EXPECT_EQ(menu[4].id, 0x0020);
+  EXPECT_EQ(menu[4].text, "Verify PIC...");
+  EXPECT_EQ(menu[5].id, 0x0030);
+  EXPECT_EQ(menu[5].text, "Save PIC to file...");
 
   w.SysCommand(0x0010);
   ASSERT_EQ(kit.host.ModalsShown().size(), 1u);
@@ -92,12 +94,13 @@ TEST(Startup, NoAboutStringLeavesOutTheAboutItem) {
   auto& w = kit.Start();
   const auto menu = w.SystemMenu();
   ui::SetResources(&program);
-  ASSERT_EQ(menu.size(), 3u);
+  ASSERT_EQ(menu.size(), 4u);
   EXPECT_TRUE(menu[0].separator);
-  EXPECT_EQ(menu[1].id, 0x0020);
-  EXPECT_EQ(menu[1].text, "Verify PIC...");
-  EXPECT_EQ(menu[2].id, 0x0030);
-  EXPECT_EQ(menu[2].text, "Save PIC to file...");
+  EXPECT_EQ(menu[1].id, 0x0040);
+  EXPECT_EQ(menu[2].id, 0x0020);
+  EXPECT_EQ(menu[2].text, "Verify PIC...");
+  EXPECT_EQ(menu[3].id, 0x0030);
+  EXPECT_EQ(menu[3].text, "Save PIC to file...");
 }
 
 TEST(Startup, ConnectedCheckBoxIgnoresClicks) {

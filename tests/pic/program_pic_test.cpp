@@ -247,9 +247,13 @@ TEST(ProgramPic, BoardRefusingTheSecondRecordEndsTheRun) {
   EXPECT_TRUE(IsHeader(sent[5], 9, 0));
   EXPECT_EQ(sent[6][1], 0x08);
   const auto log = kit.Log();
-  ASSERT_EQ(log.size(), logBefore + 2);
+  ASSERT_EQ(log.size(), logBefore + 3);
   EXPECT_EQ(WithoutTime(log[logBefore]), "0000 0000 0008 0008");
   EXPECT_EQ(WithoutTime(log[logBefore + 1]), "0008 0cab 1234 0008");
+  // The board answered and refused: the revision may be wrong.
+  EXPECT_EQ(log[logBefore + 2],
+            "The board refused a record: Identify PIC tells whether the \"PIC 'A' revision\" "
+            "checkbox matches.");
   ASSERT_EQ(kit.Boxes().size(), 2u);
   EXPECT_EQ(kit.Boxes()[1].text, kFailure);
   EXPECT_EQ(kit.Boxes()[1].caption, "PIC");

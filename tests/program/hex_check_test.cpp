@@ -28,6 +28,39 @@ struct Lines {
   }
 };
 
+TEST(CheckHex, AFileThatTurnsCodeProtectionOnSaysSo) {
+  TempDir dir;
+  struct Case {
+    std::uint16_t config;
+    const char* protection;  // the decoded code protection; empty: the file protects nothing
+  };
+  const Case cases[] = {
+      {0x3F72, ""},
+      {0x0F42, "code protection on ('A' parts), 0x0000-0x1FFF (parts without 'A')"},
+      // Only the parts without 'A' read bits 12 and 5-4 as protection.
+      {0x2F62, "code protection off ('A' parts), 0x1F00-0x1FFF (parts without 'A')"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    const auto file =
+        dir.Write("cp.hex", WordRecord(0, {0x2805}) + "\n" + WordRecord(0x400E, {c.config}) + "\n" +
+                                kEndRecord + "\n");
+    Lines lines;
+    const std::vector<std::string> files = {file.string()};
+    EXPECT_EQ(program::CheckHexFiles(files, 65, lines.Out(), lines.Err()), batch::kExitOk);
+    std::string all;
+    for (const auto& line : lines.out) all += line + "\n";
+    const std::string says = file.string() + ": turns code protection on";
+    if (*c.protection) {
+      EXPECT_NE(all.find(c.protection), std::string::npos) << all;
+      EXPECT_NE(all.find(says), std::string::npos) << all;
+    } else {
+      EXPECT_EQ(all.find(says), std::string::npos) << all;
+      EXPECT_NE(all.find("code protection off"), std::string::npos) << all;
+    }
+  }
+}
+
 TEST(CheckHex, OneLineAFileAndOneWhenAnyIsRefused) {
   TempDir dir;
   const auto good = dir.Write("good.hex", WordRecord(0, {1, 2, 3, 4, 5, 6, 7, 8}) + "\n" +
@@ -42,9 +75,15 @@ TEST(CheckHex, OneLineAFileAndOneWhenAnyIsRefused) {
   Lines lines;
   const std::vector<std::string> files = {good.string(), empty.string()};
   EXPECT_EQ(program::CheckHexFiles(files, 65, lines.Out(), lines.Err()), batch::kExitOk);
-  EXPECT_EQ(lines.out, (std::vector<std::string>{
-                           good.string() + ": 3 records, 11 words at 0x0000-0x0009, 0x2007",
-                           empty.string() + ": 0 records, 0 words"}));
+  // The file's configuration word follows its line, decoded.
+  EXPECT_EQ(lines.out,
+            (std::vector<std::string>{
+                good.string() + ": 3 records, 11 words at 0x0000-0x0009, 0x2007",
+                good.string() + ": configuration word 0x3F72: oscillator HS, watchdog off,",
+                "  power-up timer on, brown-out reset on, low-voltage programming off, EEPROM "
+                "protection off,",
+                "  write protection off, debugger off, code protection off",
+                empty.string() + ": 0 records, 0 words"}));
   EXPECT_TRUE(lines.err.empty());
 
   Lines refused;
@@ -53,7 +92,8 @@ TEST(CheckHex, OneLineAFileAndOneWhenAnyIsRefused) {
   ASSERT_EQ(refused.err.size(), 2u);
   EXPECT_EQ(refused.err[0], bad.string() + ": 1: checksum mismatch");
   EXPECT_EQ(refused.err[1].rfind(wide.string() + ": 1: ", 0), 0u) << refused.err[1];
-  EXPECT_EQ(refused.out.size(), 1u);
+  ASSERT_EQ(refused.out.size(), 4u);
+  EXPECT_EQ(refused.out[0].rfind(good.string() + ": 3 records", 0), 0u);
   // A board with longer reports takes the wide record.
   Lines longer;
   const std::vector<std::string> one = {wide.string()};
