@@ -2,6 +2,7 @@
 // the jumper and reset rules of Read PIC. Verify compares what it reads with a HEX file; Save
 // writes it to one. The dialog template has no buttons for them: the system menu offers them.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -176,6 +177,18 @@ void Chid_testDlg::OnVerifyPic() {
 
   const ChipState state = ChipIn(read);
   AppendLog("Verify PIC: " + pic::DescribeChip(state.chip));
+  if (state.chip.kind == pic::ChipKind::kKnown) {
+    // A smaller part than the file was made for: say so before its words are counted as differing.
+    const auto areas = state.chip.part->Areas();
+    const auto outside = std::count_if(expected.begin(), expected.end(), [&](const auto& entry) {
+      return std::none_of(areas.begin(), areas.end(),
+                          [&](const pic::MemoryArea& area) { return area.Holds(entry.first); });
+    });
+    if (outside > 0) {
+      AppendLog("Verify PIC: " + std::to_string(outside) + " words of the file lie outside the " +
+                std::string(state.chip.part->name) + "'s memory");
+    }
+  }
   // Protected words read as 0x0000 whatever the PIC holds: they are set apart, not compared.
   pic::WordMap unreadable;
   std::string protection;

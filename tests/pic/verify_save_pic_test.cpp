@@ -263,6 +263,21 @@ TEST_F(VerifySave, AnEepromProtectedByCpdIsLeftOutOfTheFile) {
   EXPECT_TRUE(LogHas(kit, "Verify PIC: EEPROM: 2 words protected, none compared"));
 }
 
+TEST_F(VerifySave, WordsBeyondASmallPartsMemoryAreNamed) {
+  // A PIC16F873A (4K words) answers; the file has a word at 0x1800.
+  kit.host.SetWhileBoxOpen([&](const headless::ShownBox& box) {
+    if (box.caption != "Reading PIC") return;
+    kit.bus.ScriptReply(kit.board, {0, 0x05, 0x28, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F});
+    kit.bus.ScriptReply(kit.board, {0, 0xFF, 0x3F, 0xFF, 0x3F, 0x41, 0x0E, 0x72, 0x3F});
+  });
+  Verify(dir.Write("big.hex", WordRecord(0x3000, {0x2805}) + "\n" + kEndRecord + "\n"));
+  EXPECT_EQ(ReadAddresses(kit), (std::vector<uint16_t>{0, 0, 0, 0x1800, 0x2004}));
+  EXPECT_TRUE(LogHas(kit, "Verify PIC: PIC16F873A revision 1, device ID 0x0E41"));
+  EXPECT_TRUE(LogHas(kit, "Verify PIC: 1 words of the file lie outside the PIC16F873A's memory"))
+      << ::testing::PrintToString(kit.Log());
+  EXPECT_EQ(kit.Dialog().m_outcome, CommandOutcome{});
+}
+
 TEST_F(VerifySave, NoChipSavesNothing) {
   kit.BoardModel().SetPic(sim::SimPic::kNone);
   const fs::path file = dir.Write("chip.hex", "the old file\n");
