@@ -476,7 +476,10 @@ void ZbkBoard::ProgramData(std::span<const std::uint8_t> report) {
       // The reserved words and the device ID take no programming.
       const std::uint32_t to = address + static_cast<std::uint32_t>(i);
       if (to >= kConfigStart + 4 && to < kConfigStart + 7) continue;
-      SetPicWord(to, static_cast<std::uint16_t>(report[at] | (report[at + 1] << 8)));
+      auto value = static_cast<std::uint16_t>(report[at] | (report[at + 1] << 8));
+      // Programming only clears bits of the configuration word: protection stays until an erase.
+      if (to == kConfigStart + 7) value &= PicWord(to);
+      SetPicWord(to, value);
     }
     ++picRecordsProgrammed_;
   } else {

@@ -44,7 +44,8 @@
 // The PIC is one of SimPic. Its device ID reads at 0x2006 (bits 13-5 the part, 4-0 its silicon
 // revision); 0x2004..0x2006 are never written by programming. The configuration word at 0x2007
 // means what it means on the part: with code protection on, 'r' reads the protected program
-// memory as 0x0000, and with CPD on the EEPROM too. Without a chip, 'r' reads 0x3FFF everywhere,
+// memory as 0x0000, and with CPD on the EEPROM too; programming only clears bits of that word, so
+// protection stays until an erase. Without a chip, 'r' reads 0x3FFF everywhere,
 // every record is refused and an erase does nothing.
 #pragma once
 

@@ -438,11 +438,14 @@ TEST(ZbkBoardTest, TheConfigurationWordProtectsWhatItSays) {
     EXPECT_EQ(board.PicReadWord(0x2007), c.config);  // the word itself stays readable
     EXPECT_EQ(board.PicWord(0x0000), 0x0123);        // what it holds is still there
   }
-  // The protected part starts so, and an erase lifts it, as on the chip.
+  // The protected part starts so; programming a configuration word cannot lift it, an erase
+  // does, as on the chip.
   ZbkBoard board("ZBK 2.1");
   board.SetPic(sim::SimPic::kProtected);
   EXPECT_EQ(board.PicReadWord(0x2007), 0x0FCF);
   ASSERT_EQ(Word(Program(board, 0x0000, {0x2805}), 1), sim::kProgramAccepted);
+  ASSERT_EQ(Word(Program(board, 0x2007, {0x3F72}), 1), sim::kProgramAccepted);
+  EXPECT_EQ(ReadWords(board, 0x2004)[3], 0x0F42);
   EXPECT_EQ(ReadWords(board, 0x0000)[0], 0x0000);
   Send(board, {'w', 0});
   EXPECT_EQ(ReadWords(board, 0x2004)[3], 0x3FFF);
