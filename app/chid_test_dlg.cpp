@@ -78,6 +78,7 @@ const MessageMap<Chid_testDlg>& Chid_testDlg::GetMessageMap() {
         .OnCommand(IDC_EDIT_ADDR, Notification::SetFocus, &Chid_testDlg::OnEnSetfocusAddr)
         .OnClicked(IDC_BUTTON_TEST_BUFFER, &Chid_testDlg::OnBnClickedTestBuffer)
         .OnCommand(IDC_COMBO_PRESET, Notification::SelChange, &Chid_testDlg::OnCbnSelchangePreset)
+        .OnClicked(IDM_IDENTIFY_PIC, &Chid_testDlg::OnIdentifyPic)
         .OnClicked(IDM_VERIFY_PIC, &Chid_testDlg::OnVerifyPic)
         .OnClicked(IDM_SAVE_PIC, &Chid_testDlg::OnSavePic)
         .OnClicked(IDM_CHECK_HEX, &Chid_testDlg::OnCheckHexFile)
@@ -108,6 +109,8 @@ bool Chid_testDlg::OnInitDialog() {
     }
     // About stays the first item: Help (F1) asks for it.
     window->AppendSystemMenuSeparator();
+    window->AppendSystemMenuItem(static_cast<int>(IDM_IDENTIFY_PIC),
+                                 GetResources().LoadString(IDS_IDENTIFY_PIC));
     window->AppendSystemMenuItem(static_cast<int>(IDM_VERIFY_PIC),
                                  GetResources().LoadString(IDS_VERIFY_PIC));
     window->AppendSystemMenuItem(static_cast<int>(IDM_SAVE_PIC),
@@ -171,6 +174,9 @@ void Chid_testDlg::OnSysCommand(unsigned nID) {
   switch (nID & 0xFFF0) {
     case IDM_ABOUTBOX:
       OnAbout();
+      break;
+    case IDM_IDENTIFY_PIC:
+      OnIdentifyPic();
       break;
     case IDM_VERIFY_PIC:
       OnVerifyPic();

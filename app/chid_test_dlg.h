@@ -119,6 +119,9 @@ class Chid_testDlg : public ui::CDialog {
   void OnSavePic();
   // The menu bar's File > Check HEX file: the checks of Program PIC, with nothing sent.
   void OnCheckHexFile();
+  // Offered beside them: read the device ID and configuration word, name the part, and offer to
+  // set the "PIC 'A' revision" checkbox when it disagrees.
+  void OnIdentifyPic();
   // The jumper and the reset rule of Read PIC, for a run of reads that starts at `firstAddress`.
   void PrepareReadFrom(std::uint16_t firstAddress);
 

@@ -17,6 +17,8 @@ enum class Outcome {
   kNotIdle,     // the board did not become idle: the cut run stopped
   kCancelled,   // the user declined to go on (the reason says what)
   kNoBoard,     // no board has been found: nothing was sent
+  kWrongChip,   // Identify PIC: no chip answered, the part is not known, or the "PIC 'A'
+                // revision" checkbox disagrees with it and stays so (the reason says which)
 };
 
 struct CommandOutcome {
@@ -38,5 +40,7 @@ inline constexpr std::string_view kNoSaveFileChosen = "no file to save to was ch
 inline constexpr std::string_view kSaveFailed = "the file could not be written";
 inline constexpr std::string_view kRunStopped = "the run was stopped";
 inline constexpr std::string_view kNoParamsFileChosen = "no parameter file was chosen";
+inline constexpr std::string_view kNoChipAnswered = "no PIC answered";
+inline constexpr std::string_view kChipProtected = "the PIC is code-protected";
 
 }  // namespace app

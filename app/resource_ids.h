@@ -28,6 +28,7 @@ inline constexpr int IDS_SAVE_PIC = 121;
 inline constexpr int IDS_WIRING = 122;
 inline constexpr int IDS_SAVE_PARAMS = 123;
 inline constexpr int IDS_LOAD_PARAMS = 124;
+inline constexpr int IDS_IDENTIFY_PIC = 125;
 
 inline constexpr int IDC_STATIC = -1;
 inline constexpr int IDC_CHECK_CONNECTED = 1002;
@@ -95,6 +96,7 @@ inline constexpr unsigned IDM_LOG_CLEAR = 0x0070;
 inline constexpr unsigned IDM_WIRING = 0x0080;
 inline constexpr unsigned IDM_SAVE_PARAMS = 0x0090;
 inline constexpr unsigned IDM_LOAD_PARAMS = 0x00A0;
+inline constexpr unsigned IDM_IDENTIFY_PIC = 0x00B0;
 // The one window timer: polls for the board while the connect prompt waits.
 inline constexpr int kConnectTimerId = 1;
 inline constexpr unsigned kConnectTimerMs = 500;

@@ -146,6 +146,8 @@ const ui::MenuEntry kMainMenu[] = {
     {"&File", {}, IDM_CHECK_HEX, "&Check HEX file...", ""},
     {"&File", kSeparator},
     {"&File", {}, IDCANCEL, "E&xit", "Ctrl+Q"},
+    {"&Board", {}, IDM_IDENTIFY_PIC, "&Identify PIC", "Ctrl+I"},
+    {"&Board", kSeparator},
     {"&Board", {}, IDM_WIRING, "&Wiring and timing...", "Ctrl+W"},
     {"&Board", kSeparator},
     {"&Board", {}, IDM_SAVE_PARAMS, "&Save parameters...", ""},
@@ -191,6 +193,7 @@ const ui::StringEntry kStrings[] = {
     {IDS_WIRING, "Wiring and timing..."},
     {IDS_SAVE_PARAMS, "Save parameters..."},
     {IDS_LOAD_PARAMS, "Load parameters..."},
+    {IDS_IDENTIFY_PIC, "Identify PIC"},
 };
 
 const ui::Resources kResources{"zbk-utility", kDialogs, kStrings};

@@ -58,7 +58,7 @@ struct VerbInfo {
   Takes takes;
 };
 
-constexpr std::array<VerbInfo, 19> kVerbs = {{
+constexpr std::array<VerbInfo, 20> kVerbs = {{
     {Verb::kConnect, "connect", Takes::kNothing},
     {Verb::kStatus, "status", Takes::kNothing},
     {Verb::kMotorOn, "motor-on", Takes::kNothing},
@@ -71,6 +71,7 @@ constexpr std::array<VerbInfo, 19> kVerbs = {{
     {Verb::kErasePic, "erase-pic", Takes::kNothing},
     {Verb::kVerifyPic, "verify-pic", Takes::kValue},
     {Verb::kSavePic, "save-pic", Takes::kValue},
+    {Verb::kIdentifyPic, "identify-pic", Takes::kNothing},
     {Verb::kPreset, "preset", Takes::kValue},
     {Verb::kSet, "set", Takes::kFieldAndValue},
     {Verb::kShow, "show", Takes::kOptionalValue},
@@ -281,8 +282,17 @@ std::string SetValue(const FieldInfo& info, std::string_view v, Command& c) {
       return {};
     }
     case FieldKind::kCheck: {
+      // identify-pic then sets the checkbox from the part it finds.
+      if (info.field == Field::kPicRevA && SameNoCase(v, "auto")) {
+        c.number = kPicRevAAuto;
+        c.value = "auto";
+        return {};
+      }
       const auto on = OnOff(v);
-      if (!on) return "set " + name + ": " + base::Quoted(v) + " is neither on nor off";
+      if (!on) {
+        return "set " + name + ": " + base::Quoted(v) + " is neither on nor off" +
+               (info.field == Field::kPicRevA ? " nor auto" : "");
+      }
       c.number = *on;
       c.value = *on ? "on" : "off";
       return {};

@@ -25,8 +25,9 @@ enum class Verb {
   kReadPic,     // optional word address
   kProgramPic,  // HEX file
   kErasePic,
-  kVerifyPic,   // HEX file
-  kSavePic,     // HEX file to write
+  kVerifyPic,  // HEX file
+  kSavePic,    // HEX file to write
+  kIdentifyPic,
   kPreset,      // presets list entry
   kSet,         // field and value
   kShow,        // optional "wiring"
@@ -96,13 +97,16 @@ struct Command {
   // "1/2 step", "0x1F"); kPreset: the entry; kProgramPic, kVerifyPic, kSavePic and the parameter
   // file commands: the file; kReadPic: the address typed; kShow: "wiring" or empty.
   std::string value;
-  // kSet numbers and the Addr value; check states 0 or 1; the timer choice 0, 1, 2; kWait:
-  // milliseconds; kReadPic: the word address.
+  // kSet numbers and the Addr value; check states 0 or 1 (pic-rev-a: 2 for auto); the timer choice
+  // 0, 1, 2; kWait: milliseconds; kReadPic: the word address.
   std::uint32_t number = 0;
   bool hasAddress = false;  // kReadPic with an address
   std::string where;        // "command 2" or "plan.txt:3", for messages
   std::string text;         // the command as written
 };
+
+// `set pic-rev-a auto`: the number it parses to.
+inline constexpr std::uint32_t kPicRevAAuto = 2;
 
 struct ParseResult {
   std::vector<Command> commands;

@@ -192,8 +192,8 @@ bool NeedsOperator(const Command& c) {
 }
 
 int BatchRunner::Answer(const ShownBox& box) const {
-  // Only the erase asks a question; it is answered as the operator said. Any other question
-  // (there is none today) is declined.
+  // The erase's question is answered as the operator said, and so is Identify PIC's offer (set
+  // pic-rev-a auto). Any other question is declined.
   if (box.text == LoadString(app::IDS_CONFIRM_ERASE)) {
     return settings_.yes || eraseConfirmed_ ? ui::IDOK : ui::IDCANCEL;
   }
@@ -206,6 +206,8 @@ int BatchRunner::Answer(const ShownBox& box) const {
       !settings_.operatorStep(box.text)) {
     app::RequestStop();
   }
+  // Identify PIC offers to set the "PIC 'A' revision" checkbox from the part.
+  if ((box.type & ui::MB_TYPEMASK) == ui::MB_YESNO) return autoRevA_ ? ui::IDYES : ui::IDNO;
   return ui::IDCANCEL;
 }
 
@@ -415,6 +417,13 @@ int BatchRunner::Result(const Command& c) {
                         std::to_string(hidlink::kReadTimeoutMs) + " ms");
     case app::Outcome::kNoBoard:
       return NoBoard(c);
+    case app::Outcome::kWrongChip:
+      Error(Prefix() + Place(c) + ": " + outcome.reason +
+            (outcome.reason.starts_with("the \"PIC 'A' revision\" checkbox")
+                 ? " (set pic-rev-a auto sets it from the part)"
+                 : "") +
+            "; the batch stops here");
+      return batch::kExitWrongChip;
   }
   return Refuse(c, "the command ended in an unknown way");
 }
@@ -530,6 +539,9 @@ int BatchRunner::BoardCommand(const Command& c) {
       break;
     case Verb::kDiffParams:
       return DiffParams(c);
+    case Verb::kIdentifyPic:
+      w.SysCommand(app::IDM_IDENTIFY_PIC);
+      break;
     default:
       break;
   }
@@ -596,6 +608,10 @@ int BatchRunner::Set(const Command& c) {
       }
       break;
     case FieldKind::kCheck:
+      if (info.field == Field::kPicRevA) {
+        autoRevA_ = c.number == kPicRevAAuto;
+        if (autoRevA_) break;
+      }
       if (w.GetCheck(id) != static_cast<int>(c.number)) w.Click(id);
       if (w.GetCheck(id) != static_cast<int>(c.number)) {
         return Refuse(c, control + " did not change");

@@ -125,6 +125,8 @@ class BatchRunner {
   // of the same file checks.
   std::vector<std::pair<std::string, std::string>> merged_;
   std::string mergedFolder_;
+  // `set pic-rev-a auto`: identify-pic answers its offer to set the checkbox with Yes.
+  bool autoRevA_ = false;
 };
 
 // The files that program-pic and verify-pic name must be readable, and the folders save-pic

@@ -234,4 +234,17 @@ void HexFileReader::Close() {
   firstSkippedLine_ = 0;
 }
 
+std::optional<uint16_t> HexFileReader::WordAt(uint32_t wordAddress) const {
+  if (!open_) return std::nullopt;
+  std::optional<uint16_t> word;
+  size_t first = 0;
+  for (const RecordInfo& r : records_) {
+    if (wordAddress >= r.wordAddress && wordAddress - r.wordAddress < r.wordCount) {
+      word = words_[first + (wordAddress - r.wordAddress)];
+    }
+    first += r.wordCount;
+  }
+  return word;
+}
+
 }  // namespace pic

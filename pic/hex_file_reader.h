@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -63,6 +64,8 @@ class HexFileReader {
   // Lines skipped as no records (comments, blank lines aside), and the first of them (0: none).
   uint64_t skippedLines() const { return skippedLines_; }
   HexLineNumber firstSkippedLine() const { return firstSkippedLine_; }
+  // The word the open file gives at `wordAddress` (the configuration word, say), if it gives one.
+  std::optional<uint16_t> WordAt(uint32_t wordAddress) const;
 
  private:
   bool open_ = false;

@@ -9,8 +9,10 @@
 #include "hidlink/hid_link.h"
 #include "params/parameter_block.h"
 #include "params/parameter_tables.h"
+#include "pic/config_word.h"
 #include "pic/hex_file_reader.h"
 #include "pic/hex_fit.h"
+#include "pic/pic_parts.h"
 
 namespace program {
 
@@ -80,6 +82,18 @@ int CheckHexFiles(std::span<const std::string> files, std::size_t outputReportLe
               std::to_string(reader.firstSkippedLine());
     }
     out(line);
+    // Which revision the file is for is not in it: protection is shown for both layouts.
+    if (const auto word = reader.WordAt(pic::kConfigWordAddress)) {
+      bool protects = false;
+      for (const std::string& text : pic::FormatFileConfigWord(
+               file + ": configuration word " + Hex4(*word) + ":", *word, protects)) {
+        out(text);
+      }
+      if (protects) {
+        out(file +
+            ": turns code protection on: the PIC will read back as 0x0000 where it protects");
+      }
+    }
     reader.Close();
   }
   return status;

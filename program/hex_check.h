@@ -14,8 +14,8 @@ using LineOut = std::function<void(std::string_view line)>;
 
 // Checks each file as Program PIC would (the whole-file check, then whether its records fit
 // output reports of `outputReportLength` bytes). One line a file: on `out` its records, words and
-// word address ranges; on `err` the refusal "file: line: reason". kExitOk when every file passes,
-// else kExitFailure.
+// word address ranges, then its configuration word decoded when it gives one; on `err` the refusal
+// "file: line: reason". kExitOk when every file passes, else kExitFailure.
 int CheckHexFiles(std::span<const std::string> files, std::size_t outputReportLength,
                   const LineOut& out, const LineOut& err);
 

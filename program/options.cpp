@@ -45,12 +45,12 @@ Match OptionValue(std::span<const std::string_view> args, std::size_t& i, std::s
   return Match::kNo;
 }
 
-constexpr std::array<std::string_view, 23> kOptionNames = {
+constexpr std::array<std::string_view, 24> kOptionNames = {
     "--help",        "--version",     "--simulate",        "--yes",          "--screenshot",
     "--batch",       "--batch-file",  "--trace",           "--wait-board",   "--list-devices",
     "--check-hex",   "--device",      "--simulate-boards", "--json",         "--progress",
     "--keep-eeprom", "--serial-file", "--serial-at",       "--serial-bytes", "--record",
-    "--loop",        "--wiring-png",  "--no-operator"};
+    "--loop",        "--wiring-png",  "--no-operator",     "--simulate-pic"};
 
 // A number in decimal or 0x hexadecimal, at most `max`.
 bool ParseNumber(std::string_view text, std::uint32_t max, std::uint32_t& number) {
@@ -94,6 +94,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
   bool serialAtGiven = false;
   bool serialBytesGiven = false;
   bool simulatedBoardsGiven = false;
+  bool simulatedPicGiven = false;
   // A fault no toolkit option can explain needs no window to be reported.
   const auto refuse = [](std::string error) {
     return ParsedOptions{std::nullopt, std::move(error), true};
@@ -115,7 +116,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
     }
     for (std::string_view option :
          {"--screenshot", "--wiring-png", "--batch", "--batch-file", "--trace", "--wait-board",
-          "--serial-file", "--serial-at", "--serial-bytes", "--record"}) {
+          "--serial-file", "--serial-at", "--serial-bytes", "--record", "--simulate-pic"}) {
       std::size_t at = i;
       if (OptionValue(args, at, option, value) == Match::kOptionAsValue) {
         return refuse(std::string(option) + " needs a value, but " + value +
@@ -196,6 +197,16 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
       }
       o.simulatedBoards = static_cast<std::uint32_t>(value[0] - '0');
       simulatedBoardsGiven = true;
+    } else if (const Match m = OptionValue(args, i, "--simulate-pic", value); m != Match::kNo) {
+      if (m == Match::kMissingValue ||
+          std::find(std::begin(kSimulatedPics), std::end(kSimulatedPics), value) ==
+              std::end(kSimulatedPics)) {
+        return refuse(
+            "--simulate-pic needs a PIC: 16f877 (the default), 16f877a, 16f876a, none or "
+            "protected");
+      }
+      o.simulatedPic = value;
+      simulatedPicGiven = true;
     } else if (const Match m = OptionValue(args, i, "--screenshot", value); m != Match::kNo) {
       if (m == Match::kMissingValue || value.empty()) {
         return refuse("--screenshot needs a file name");
@@ -261,6 +272,9 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
     if (!o.screenshotPath.empty()) {
       return refuse("--wiring-png and --screenshot cannot be used together");
     }
+  }
+  if (simulatedPicGiven && !o.simulate) {
+    return refuse("--simulate-pic names the simulated board's PIC: it needs --simulate");
   }
   if (o.batch && !o.batchFile.empty()) {
     return refuse("--batch and --batch-file cannot be used together");
@@ -335,17 +349,21 @@ std::string HelpText(std::string_view programName) {
          "                       batch for the next (q or Ctrl+D stops); exit 0 when all passed\n"
          "  --no-operator        in a batch on a real board, the jumper and RESET steps are\n"
          "                       done by a fixture or the operator without being asked\n"
+         "  --simulate-pic PART  with --simulate, the PIC behind the board: 16f877 (the\n"
+         "                       default), 16f877a, 16f876a, none (no chip) or protected\n"
+         "                       (a 16f877 with code protection on)\n"
          "  --version            print the version and exit\n"
          "  --help               print this help and exit\n"
          "\n"
          "Batch commands: connect, status, motor-on, motor-off, cut-forward, cut-back,\n"
          "program-zbk, read-pic [ADDR], program-pic FILE, verify-pic FILE, save-pic FILE,\n"
-         "erase-pic, preset NAME, show, show wiring, save-params FILE, load-params FILE,\n"
-         "diff-params FILE, wait MS, set FIELD VALUE. Fields: steps, rate,\n"
+         "erase-pic, identify-pic, preset NAME, show, show wiring, save-params FILE,\n"
+         "load-params FILE, diff-params FILE, wait MS, set FIELD VALUE. Fields: steps, rate,\n"
          "motors, repeat, step-duration, dir-delay,\n"
          "braxo on|off, timer 10|20|50, step1..step4 and dir1..dir4 (a pin such as\n"
          "Pin5(D3) or 5), motor-on-pin Pin1|Pin17, active-high on|off, step-mode (Full step,\n"
-         "1/2 step ... 1/16 step), pic-rev-a on|off, addr (decimal or 0x hexadecimal).\n"
+         "1/2 step ... 1/16 step), pic-rev-a on|off|auto (auto: identify-pic sets it\n"
+         "from the part), addr (decimal or 0x hexadecimal).\n"
          "Every command is checked before any runs; the batch stops at the first failure.\n"
          "Example: " +
          p +
@@ -353,7 +371,8 @@ std::string HelpText(std::string_view programName) {
          "\n"
          "Exit status: 0 every command ran (--check-hex: every file passed); 1 a command\n"
          "reported a failure (verify-pic: a word differs; --check-hex: a file was refused);\n"
-         "2 no board was found; 3 bad options or a bad batch (nothing was run).\n";
+         "2 no board was found; 3 bad options or a bad batch (nothing was run); 4 identify-pic\n"
+         "found no chip, or a part the \"PIC 'A' revision\" checkbox disagrees with.\n";
 }
 
 }  // namespace program

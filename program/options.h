@@ -40,6 +40,7 @@ struct ProgramOptions {
   std::uint32_t waitBoardSeconds = 0;    // how long a batch waits for the board to be plugged in
   std::string tracePath;                 // every report on the wire goes to this file
   std::uint32_t simulatedBoards = 1;     // boards on the simulated bus, each its own interface
+  std::string simulatedPic = "16f877";   // the PIC behind the simulated board (kSimulatedPics)
   std::string devicePath;                // use this interface, not the first board found
   bool listDevices = false;              // list the board's interfaces and exit
   std::vector<std::string> checkHex;     // check these HEX files and exit
@@ -75,6 +76,10 @@ bool AsksForBatch(std::span<const std::string_view> args);
 bool AsksForNoWindow(std::span<const std::string_view> args);
 std::string HelpText(std::string_view programName);
 std::string VersionText(std::string_view programName = "zbk-utility");
+// The PICs --simulate-pic names: the parts, no chip, and a code-protected 16f877.
+inline constexpr std::string_view kSimulatedPics[] = {"16f877", "16f877a", "16f876a", "none",
+                                                      "protected"};
+
 // The version text a simulated board of generation `name` answers: braxo, zbk1, zbk2, zbk3,
 // none (no board at all), or any other text, answered as it stands. The access names (denied,
 // granted-late) are a zbk2 board.

@@ -12,6 +12,18 @@
 
 namespace program {
 
+namespace {
+
+sim::SimPic SimulatedPic(const std::string& name) {
+  if (name == "16f877a") return sim::SimPic::k16F877A;
+  if (name == "16f876a") return sim::SimPic::k16F876A;
+  if (name == "none") return sim::SimPic::kNone;
+  if (name == "protected") return sim::SimPic::kProtected;
+  return sim::SimPic::k16F877;
+}
+
+}  // namespace
+
 std::unique_ptr<hidlink::HidPlatform> MakePlatform(const ProgramOptions& options) {
   if (options.simulate) {
     auto bus = std::make_unique<sim::SimHidPlatform>(clk::ProcessClock());
@@ -22,6 +34,7 @@ std::unique_ptr<hidlink::HidPlatform> MakePlatform(const ProgramOptions& options
     if (!options.simulatedVersion.empty()) {
       for (std::uint32_t i = 0; i < options.simulatedBoards; ++i) {
         const int board = bus->AddBoard(options.simulatedVersion);
+        bus->Board(board)->SetPic(SimulatedPic(options.simulatedPic));
         if (options.simulatedAccess == SimulatedAccess::kDenied) bus->DenyAccess(board);
         if (options.simulatedAccess == SimulatedAccess::kGrantedLate) {
           bus->DenyAccess(

@@ -238,12 +238,13 @@ int QtHost::AppMessageBox(std::string_view text, unsigned type) {
 int QtHost::ShowMessageBox(QWidget* owner, std::string_view text, std::string_view caption,
                            unsigned type) {
   const bool okCancel = (type & ui::MB_TYPEMASK) == ui::MB_OKCANCEL;
+  const bool yesNo = (type & ui::MB_TYPEMASK) == ui::MB_YESNO;
   QString body = FromView(text);
   body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   if (screenshotPending_) {
     std::fprintf(stderr, "%s: %s\n", std::string(caption).c_str(), body.toLocal8Bit().constData());
-    return okCancel ? ui::IDCANCEL : ui::IDOK;
+    return okCancel ? ui::IDCANCEL : yesNo ? ui::IDNO : ui::IDOK;
   }
   QMessageBox box(owner);
   box.setWindowTitle(FromView(caption));
@@ -253,7 +254,7 @@ int QtHost::ShowMessageBox(QWidget* owner, std::string_view text, std::string_vi
     case ui::MB_ICONSTOP:
       box.setIcon(QMessageBox::Critical);
       break;
-    case 0x20:
+    case ui::MB_ICONQUESTION:
       box.setIcon(QMessageBox::Question);
       break;
     case ui::MB_ICONEXCLAMATION:
@@ -264,6 +265,15 @@ int QtHost::ShowMessageBox(QWidget* owner, std::string_view text, std::string_vi
       break;
     default:
       break;
+  }
+  if (yesNo) {
+    QPushButton* yes = box.addButton(QMessageBox::Yes);
+    QPushButton* no = box.addButton(QMessageBox::No);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    ArrowWhileOpen arrow;
+    box.exec();
+    return box.clickedButton() == yes ? ui::IDYES : ui::IDNO;
   }
   QPushButton* ok = box.addButton(QMessageBox::Ok);
   QPushButton* cancel = okCancel ? box.addButton(QMessageBox::Cancel) : nullptr;

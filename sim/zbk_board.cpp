@@ -370,12 +370,71 @@ bool ZbkBoard::SetPicWord(std::uint32_t address, std::uint16_t value) {
   return true;
 }
 
+void ZbkBoard::SetPic(SimPic pic) {
+  pic_ = pic;
+  switch (pic) {
+    case SimPic::k16F877:
+    case SimPic::kNone:
+      deviceId_ = 0x09A6;  // PIC16F877, silicon revision 6
+      picRevisionA_ = false;
+      break;
+    case SimPic::kProtected:
+      deviceId_ = 0x09A6;
+      picRevisionA_ = false;
+      // CP1:CP0 = 00 in both copies: all of program memory.
+      config_[7] = 0x0FCF;
+      break;
+    case SimPic::k16F877A:
+      deviceId_ = 0x0E23;  // PIC16F877A, silicon revision 3
+      picRevisionA_ = true;
+      break;
+    case SimPic::k16F876A:
+      deviceId_ = 0x0E05;  // PIC16F876A, silicon revision 5
+      picRevisionA_ = true;
+      break;
+  }
+}
+
+std::uint16_t ZbkBoard::PicReadWord(std::uint32_t address) const {
+  if (pic_ == SimPic::kNone) return kErasedWord;
+  if (address == kConfigStart + 6) return deviceId_;
+  const std::uint16_t config = config_[7];
+  if (address < kProgramWords) {
+    // 'A' parts: CP bit 13 protects everything. The others: CP1:CP0 in bits 13-12 (and a copy
+    // in 5-4) protect the last 256 words (10), the upper half (01) or everything (00).
+    std::uint32_t protectedFrom = kProgramWords;
+    if (picRevisionA_) {
+      if ((config & 0x2000) == 0) protectedFrom = 0;
+    } else {
+      switch (((config >> 12) & (config >> 4)) & 3u) {
+        case 2:
+          protectedFrom = kProgramWords - 0x100;
+          break;
+        case 1:
+          protectedFrom = kProgramWords / 2;
+          break;
+        case 0:
+          protectedFrom = 0;
+          break;
+        default:
+          break;
+      }
+    }
+    if (address >= protectedFrom) return 0x0000;
+  }
+  // CPD, bit 8 = 0: the EEPROM reads as zeros.
+  if (address >= kEepromStart && address < kEepromStart + kEepromWords && (config & 0x0100) == 0) {
+    return 0x0000;
+  }
+  return PicWord(address);
+}
+
 void ZbkBoard::ReadPic(std::span<const std::uint8_t> report) {
   std::vector<std::uint8_t> reply = NewReply();
   if (Fits(report, 4, 'r')) {
     const std::uint32_t address = report[2] | (report[3] << 8);
     for (std::uint32_t i = 0; i < 4; ++i) {
-      std::uint16_t word = PicWord(address + i);
+      std::uint16_t word = PicReadWord(address + i);
       if (unmaskedReads_) {
         const bool eeprom =
             address + i >= kEepromStart && address + i < kEepromStart + kEepromWords;
@@ -410,6 +469,8 @@ void ZbkBoard::ProgramData(std::span<const std::uint8_t> report) {
                      "(%zu of %zu)",
                      record.words, report.size(), need));
     status = kProgramTooLong;
+  } else if (pic_ == SimPic::kNone) {
+    status = kProgramNoChip;
   } else if (record.revisionA != picRevisionA_) {
     status = kProgramWrongRevision;
   } else {
@@ -421,8 +482,13 @@ void ZbkBoard::ProgramData(std::span<const std::uint8_t> report) {
   if (status == kProgramAccepted) {
     for (int i = 0; i < record.words; ++i) {
       const std::size_t at = 3 + 2 * static_cast<std::size_t>(i);
-      SetPicWord(address + static_cast<std::uint32_t>(i),
-                 static_cast<std::uint16_t>(report[at] | (report[at + 1] << 8)));
+      // The reserved words and the device ID take no programming.
+      const std::uint32_t to = address + static_cast<std::uint32_t>(i);
+      if (to >= kConfigStart + 4 && to < kConfigStart + 7) continue;
+      auto value = static_cast<std::uint16_t>(report[at] | (report[at + 1] << 8));
+      // Programming only clears bits of the configuration word: protection stays until an erase.
+      if (to == kConfigStart + 7) value &= PicWord(to);
+      SetPicWord(to, value);
     }
     ++picRecordsProgrammed_;
   } else {
@@ -438,6 +504,7 @@ void ZbkBoard::ProgramData(std::span<const std::uint8_t> report) {
 
 void ZbkBoard::ErasePic(std::span<const std::uint8_t> report) {
   if (!Fits(report, 3, 'w')) return;
+  if (pic_ == SimPic::kNone) return;
   // The erase sequence differs between revisions; the wrong one leaves the PIC as it was.
   if ((report[2] == 1) != picRevisionA_) return;
   std::fill(program_.begin(), program_.end(), kErasedWord);

@@ -40,6 +40,13 @@
 // every word written is stored as value & 0x3FFF. Erased program and ID/config words read 0x3FFF,
 // erased EEPROM words 0x00FF (an erased EEPROM byte). Addresses outside these areas read 0x3FFF
 // and cannot be programmed.
+//
+// The PIC is one of SimPic. Its device ID reads at 0x2006 (bits 13-5 the part, 4-0 its silicon
+// revision); 0x2004..0x2006 are never written by programming. The configuration word at 0x2007
+// means what it means on the part: with code protection on, 'r' reads the protected program
+// memory as 0x0000, and with CPD on the EEPROM too; programming only clears bits of that word, so
+// protection stays until an erase. Without a chip, 'r' reads 0x3FFF everywhere,
+// every record is refused and an erase does nothing.
 #pragma once
 
 #include <array>
@@ -65,12 +72,22 @@ inline constexpr std::uint32_t kConfigWords = 8;
 inline constexpr std::uint32_t kEepromStart = 0x2100;
 inline constexpr std::uint32_t kEepromWords = 0x100;
 
+// The PIC on the QD5500 behind the board.
+enum class SimPic {
+  k16F877,     // without 'A': the header revision flag 0 (the default)
+  k16F877A,    // an 'A' part: the flag 1
+  k16F876A,    // an 'A' part: the flag 1
+  kNone,       // no chip answers
+  kProtected,  // the 16F877 with all of its program memory code-protected
+};
+
 // Status word of the reply to an 'R' data report.
 enum ProgramStatus : std::uint16_t {
   kProgramAccepted = 0,
   kProgramWrongRevision = 1,  // the header's revision flag does not match the PIC
   kProgramOutsideMemory = 2,  // a word of the record lies outside every memory area
   kProgramTooLong = 3,        // the record's words do not fit the report
+  kProgramNoChip = 4,         // no PIC answers
 };
 
 // The stored parameters, byte for byte as they travel.
@@ -141,7 +158,15 @@ class ZbkBoard {
   // Reports still expected after a 'c' or an 'R' header before the board takes commands again.
   std::size_t PendingDataReports() const;
 
-  // PIC memory. A word outside every area reads 0x3FFF; SetPicWord refuses it.
+  // Sets the PIC: its revision flag, its device ID and, for kProtected, a configuration word
+  // that protects all of program memory. The memory's words stay.
+  void SetPic(SimPic pic);
+  SimPic Pic() const { return pic_; }
+  std::uint16_t PicDeviceId() const { return deviceId_; }
+  // The word an 'r' request reads at `address`: device ID, protection and a missing chip applied.
+  std::uint16_t PicReadWord(std::uint32_t address) const;
+
+  // PIC memory as stored. A word outside every area reads 0x3FFF; SetPicWord refuses it.
   std::uint16_t PicWord(std::uint32_t address) const;
   bool SetPicWord(std::uint32_t address, std::uint16_t value);
   // Reads answer the bits the PIC does not keep as 1s (0xFFFF for an erased program word), as
@@ -219,6 +244,8 @@ class ZbkBoard {
   std::vector<std::uint16_t> config_;
   std::vector<std::uint16_t> eeprom_;
   bool picRevisionA_ = false;
+  SimPic pic_ = SimPic::k16F877;
+  std::uint16_t deviceId_ = 0x09A6;
   int picRecordsProgrammed_ = 0;
   bool unmaskedReads_ = false;
   int picRecordsRefused_ = 0;

@@ -335,13 +335,16 @@ void Win32Host::Capture(DialogWindow& window) {
 int Win32Host::ShowMessageBox(HWND owner, std::string_view text, std::string_view caption,
                               unsigned type) {
   const bool okCancel = (type & MB_TYPEMASK) == MB_OKCANCEL;
+  const bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
+  const int declined = okCancel ? IDCANCEL : yesNo ? IDNO : IDOK;
   if (capturing_) {
     std::fprintf(stderr, "%s: %s\n", std::string(caption).c_str(), WithNewlines(text).c_str());
-    return okCancel ? IDCANCEL : IDOK;
+    return declined;
   }
   const int answer = MessageBoxW(owner, Widen(text).c_str(), Widen(caption).c_str(), type);
   // A box that could not be shown answers no to a question.
-  if (answer == 0) return okCancel ? IDCANCEL : IDOK;
+  if (answer == 0) return declined;
+  if (yesNo) return answer == IDYES ? IDYES : IDNO;
   return answer == IDCANCEL ? IDCANCEL : IDOK;
 }
 

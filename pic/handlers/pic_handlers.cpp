@@ -14,9 +14,11 @@
 #include "base/text.h"
 #include "base/utf8_path.h"
 #include "hidlink/hid_link.h"
+#include "pic/config_word.h"
 #include "pic/hex_file_reader.h"
 #include "pic/hex_fit.h"
 #include "pic/memory_map.h"
+#include "pic/pic_parts.h"
 #include "pic/pic_reports.h"
 #include "ui/long_run.h"
 #include "ui/resources.h"
@@ -163,6 +165,21 @@ void Chid_testDlg::OnBnClickedProgramPic() {
     return;
   }
 
+  // The file's configuration word as the checked revision reads it, before anything is sent.
+  if (const std::optional<std::uint16_t> word = reader.WordAt(pic::kConfigWordAddress)) {
+    const pic::ConfigWord config =
+        pic::DecodeConfigWord(*word, m_checkPicRevA.GetCheck() ? pic::ConfigLayout::kRevisionA
+                                                               : pic::ConfigLayout::kWithoutA);
+    for (const std::string& line : pic::FormatConfigWord(config, "The file's configuration word")) {
+      AppendLog(line);
+    }
+    if (config.CodeProtection()) {
+      AppendLog(
+          "The file turns code protection on: the PIC will read back as 0x0000 where it "
+          "protects.");
+    }
+  }
+
   DummyReads(m_listLog, 3);
   ShowBox(GetWindow(), strings.LoadString(IDS_PRESS_RESET), caption, ui::MB_OK);
 
@@ -220,6 +237,13 @@ void Chid_testDlg::OnBnClickedProgramPic() {
     return;
   }
   const bool accepted = end.kind == StreamEnd::kAccepted;
+  // With the link still up, the board answered and refused a record: most often the "PIC 'A'
+  // revision" checkbox does not match the chip.
+  if (end.kind == StreamEnd::kRefused) {
+    AppendLog(
+        "The board refused a record: Identify PIC tells whether the \"PIC 'A' revision\" "
+        "checkbox matches.");
+  }
   ShowBox(GetWindow(),
           strings.LoadString(accepted ? IDS_PROGRAMMATION_SUCCESSFUL : IDS_PROGRAMMATION_FAILURE),
           "PIC", ui::MB_OK);

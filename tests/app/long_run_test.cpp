@@ -191,7 +191,7 @@ TEST_F(LongRuns, StopEndsVerifyAndSaveAfterTheReadInFlight) {
   At(3, [&] { kit.Window().PressEscape(); });
   const int readsBefore = CountLetter(kit, 'r');
   Verify(path);
-  EXPECT_EQ(kit.Log().back(), "Verify PIC stopped after 3 of 80 reads: nothing was compared");
+  EXPECT_EQ(kit.Log().back(), "Verify PIC stopped after 3 of 81 reads: nothing was compared");
   EXPECT_EQ(kit.Dialog().m_outcome,
             (CommandOutcome{Outcome::kCancelled, std::string(kRunStopped)}));
   // The dummy reads and the three planned ones: none after the stop.

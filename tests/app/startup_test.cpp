@@ -54,24 +54,26 @@ TEST(Startup, SystemMenuOffersTheAboutBox) {
   TestKit kit;
   auto& w = kit.Start();
   const auto& menu = w.SystemMenu();
-  // About first (Help asks for the first item), then the PIC commands the buttons lack, then the
-  // wiring window and the parameter files.
-  ASSERT_EQ(menu.size(), 9u);
+  // About first (Help asks for the first item), then Identify PIC and the PIC commands the buttons
+  // lack, then the wiring window and the parameter files.
+  ASSERT_EQ(menu.size(), 10u);
   EXPECT_TRUE(menu[0].separator);
   EXPECT_EQ(menu[1].id, 0x0010);
   EXPECT_EQ(menu[1].text, "&About ZBK Utility...");
   EXPECT_TRUE(menu[2].separator);
-  EXPECT_EQ(menu[3].id, 0x0020);
-  EXPECT_EQ(menu[3].text, "Verify PIC...");
-  EXPECT_EQ(menu[4].id, 0x0030);
-  EXPECT_EQ(menu[4].text, "Save PIC to file...");
-  EXPECT_TRUE(menu[5].separator);
-  EXPECT_EQ(menu[6].id, 0x0080);
-  EXPECT_EQ(menu[6].text, "Wiring and timing...");
-  EXPECT_EQ(menu[7].id, 0x0090);
-  EXPECT_EQ(menu[7].text, "Save parameters...");
-  EXPECT_EQ(menu[8].id, 0x00A0);
-  EXPECT_EQ(menu[8].text, "Load parameters...");
+  EXPECT_EQ(menu[3].id, 0x00B0);
+  EXPECT_EQ(menu[3].text, "Identify PIC");
+  EXPECT_EQ(menu[4].id, 0x0020);
+  EXPECT_EQ(menu[4].text, "Verify PIC...");
+  EXPECT_EQ(menu[5].id, 0x0030);
+  EXPECT_EQ(menu[5].text, "Save PIC to file...");
+  EXPECT_TRUE(menu[6].separator);
+  EXPECT_EQ(menu[7].id, 0x0080);
+  EXPECT_EQ(menu[7].text, "Wiring and timing...");
+  EXPECT_EQ(menu[8].id, 0x0090);
+  EXPECT_EQ(menu[8].text, "Save parameters...");
+  EXPECT_EQ(menu[9].id, 0x00A0);
+  EXPECT_EQ(menu[9].text, "Load parameters...");
 
   w.SysCommand(0x0010);
   ASSERT_EQ(kit.host.ModalsShown().size(), 1u);
@@ -100,12 +102,13 @@ TEST(Startup, NoAboutStringLeavesOutTheAboutItem) {
   auto& w = kit.Start();
   const auto menu = w.SystemMenu();
   ui::SetResources(&program);
-  ASSERT_EQ(menu.size(), 7u);
+  ASSERT_EQ(menu.size(), 8u);
   EXPECT_TRUE(menu[0].separator);
-  EXPECT_EQ(menu[1].id, 0x0020);
-  EXPECT_EQ(menu[1].text, "Verify PIC...");
-  EXPECT_EQ(menu[2].id, 0x0030);
-  EXPECT_EQ(menu[2].text, "Save PIC to file...");
+  EXPECT_EQ(menu[1].id, 0x00B0);
+  EXPECT_EQ(menu[2].id, 0x0020);
+  EXPECT_EQ(menu[2].text, "Verify PIC...");
+  EXPECT_EQ(menu[3].id, 0x0030);
+  EXPECT_EQ(menu[3].text, "Save PIC to file...");
 }
 
 TEST(Startup, ConnectedCheckBoxIgnoresClicks) {

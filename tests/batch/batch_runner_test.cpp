@@ -421,3 +421,52 @@ TEST_F(BatchRun, SavePicIntoAMissingFolderRunsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BatchRun, IdentifyPicNamesThePartAndExitsFourWhenTheChipIsNotAsSet) {
+  struct Case {
+    sim::SimPic pic;
+    const char* batch;
+    int status;
+    const char* out;  // part of a log line
+    const char* err;  // part of the error; empty: none
+  };
+  const Case cases[] = {
+      {sim::SimPic::k16F877, "identify-pic", batch::kExitOk,
+       "Identify PIC: PIC16F877 revision 6, device ID 0x09A6", ""},
+      {sim::SimPic::k16F876A, "set pic-rev-a on; identify-pic", batch::kExitOk,
+       "Identify PIC: PIC16F876A revision 5, device ID 0x0E05", ""},
+      {sim::SimPic::k16F877A, "identify-pic; status", batch::kExitWrongChip,
+       "Identify PIC: PIC16F877A revision 3, device ID 0x0E23",
+       "the \"PIC 'A' revision\" checkbox disagrees with the PIC16F877A (set pic-rev-a auto sets "
+       "it from the part); the batch stops here"},
+      {sim::SimPic::k16F877A, "set pic-rev-a auto; identify-pic; show", batch::kExitOk,
+       "pic-rev-a = on", ""},
+      // auto follows the part both ways; on or off afterwards ends it.
+      {sim::SimPic::k16F877, "set pic-rev-a on; set pic-rev-a auto; identify-pic; show",
+       batch::kExitOk, "pic-rev-a = off", ""},
+      {sim::SimPic::k16F877, "set pic-rev-a auto; set pic-rev-a on; identify-pic",
+       batch::kExitWrongChip, "Identify PIC: PIC16F877", "disagrees with the PIC16F877 (set"},
+      {sim::SimPic::kNone, "set pic-rev-a auto; identify-pic", batch::kExitWrongChip,
+       "Identify PIC: no PIC answered (device ID 0x3FFF).", "\"identify-pic\": no PIC answered"},
+      {sim::SimPic::kProtected, "identify-pic", batch::kExitOk,
+       "The PIC is code-protected: program memory 0x0000-0x1FFF reads as 0x0000.", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.batch);
+    sim::SimHidPlatform fresh{clock};
+    program::Session scope{nullptr, &fresh, &clock};
+    const int board = fresh.AddBoard("ZBK 2.1");
+    fresh.Board(board)->SetPic(c.pic);
+    out.clear();
+    err.clear();
+    EXPECT_EQ(Run(c.batch), c.status) << Err();
+    EXPECT_TRUE(Has(out, c.out)) << ::testing::PrintToString(out);
+    if (*c.err) {
+      EXPECT_TRUE(Has(err, c.err)) << Err();
+    }
+  }
+}
+
+}  // namespace

@@ -418,6 +418,13 @@ std::vector<Command> Commands() {
                          timedOut ? std::to_string(kTimeOutUs).c_str() : "0", 8 * failing,
                          buffer[3] | (buffer[4] << 8), buffer[5] | (buffer[6] << 8));
            e.log.push_back(line);
+           // A reply that came but did not accept the record reads as the board refusing it,
+           // which may be the revision.
+           if (c.fault == Fault::kGarbage) {
+             e.log.push_back(
+                 "The board refused a record: Identify PIC tells whether the \"PIC 'A' "
+                 "revision\" checkbox matches.");
+           }
          }
          if (!IsLinkFault(c.fault)) {
            e.boxes.push_back(String(IDS_PROGRAMMATION_FAILURE));

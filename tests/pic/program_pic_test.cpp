@@ -248,9 +248,13 @@ TEST(ProgramPic, BoardRefusingTheSecondRecordEndsTheRun) {
   EXPECT_TRUE(IsHeader(sent[5], 9, 0));
   EXPECT_EQ(sent[6][1], 0x08);
   const auto log = kit.Log();
-  ASSERT_EQ(log.size(), logBefore + 2);
+  ASSERT_EQ(log.size(), logBefore + 3);
   EXPECT_EQ(WithoutTime(log[logBefore]), "0000 0000 0008 0008");
   EXPECT_EQ(WithoutTime(log[logBefore + 1]), "0008 0cab 1234 0008");
+  // The board answered and refused: the revision may be wrong.
+  EXPECT_EQ(log[logBefore + 2],
+            "The board refused a record: Identify PIC tells whether the \"PIC 'A' revision\" "
+            "checkbox matches.");
   ASSERT_EQ(kit.Boxes().size(), 2u);
   EXPECT_EQ(kit.Boxes()[1].text, kFailure);
   EXPECT_EQ(kit.Boxes()[1].caption, "PIC");
@@ -323,6 +327,52 @@ TEST(ProgramPic, WrongRevisionIsRefusedByTheBoard) {
   EXPECT_EQ(kit.BoxTexts().back(), kFailure);
   EXPECT_EQ(kit.Sent().size(), 5u);
   EXPECT_EQ(kit.BoardModel().PicWord(0), sim::kErasedWord);
+}
+
+// The file's configuration word is decoded as the checkbox reads it, before anything is sent;
+// what goes to the board is the same as without it.
+TEST(ProgramPic, TheFilesConfigurationWordIsDecodedAndItsProtectionNamed) {
+  struct Case {
+    int checkbox;
+    uint16_t config;
+    const char* protection;  // the decoded code protection
+    bool protects;
+  };
+  const Case cases[] = {
+      {0, 0x3F72, "code protection off", false},
+      {0, 0x2F62, "code protection 0x1F00-0x1FFF", true},
+      // The same word on an 'A' part: bit 12 protects nothing there.
+      {1, 0x2F62, "code protection off", false},
+      {1, 0x1F72, "code protection on", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    TempDir dir;
+    TestKit kit;
+    auto& w = StartReady(kit);
+    if (c.checkbox) w.Click(IDC_CHECK_PIC_REV_A);
+    kit.BoardModel().SetPicRevisionA(c.checkbox != 0);
+    const size_t logBefore = kit.Log().size();
+    Program(kit,
+            dir.Write("cfg.hex", WordRecord(0x0000, {0x280A}) + "\n" +
+                                     WordRecord(0x400E, {c.config}) + "\n" + kEndRecord + "\n"));
+    EXPECT_EQ(kit.BoxTexts().back(), "Programmation successful");
+    const auto log = kit.Log();
+    std::string all;
+    for (size_t i = logBefore; i < log.size(); ++i) all += log[i] + "\n";
+    char lead[48];
+    std::snprintf(lead, sizeof lead, "The file's configuration word 0x%04X: oscillator HS,",
+                  c.config);
+    EXPECT_EQ(all.rfind(lead, 0), 0u) << all;
+    EXPECT_NE(all.find(c.protection), std::string::npos) << all;
+    EXPECT_EQ(all.find("The file turns code protection on") != std::string::npos, c.protects)
+        << all;
+    // Three 'r', then header and data for each record, and the closing header.
+    const auto sent = kit.Sent();
+    ASSERT_EQ(sent.size(), 8u);
+    EXPECT_TRUE(IsHeader(sent[3], 2, static_cast<uint8_t>(c.checkbox)));
+    EXPECT_TRUE(IsHeader(sent[7], 0, static_cast<uint8_t>(c.checkbox)));
+  }
 }
 
 struct LinkFault {

@@ -130,6 +130,10 @@ TEST_F(ProgramPicToolchain, ReadPicWalksBackWhatWasProgrammed) {
   ASSERT_TRUE(ProgramOnto(kit, hex));
   auto& w = kit.Window();
 
+  // What Read PIC shows: the memory, and the PIC's device ID at 0x2006.
+  auto reads = [&](uint32_t a) {
+    return a == 0x2006 ? kit.BoardModel().PicDeviceId() : Expected(file, a);
+  };
   auto walk = [&](const char* from, uint32_t start, int lines) {
     SCOPED_TRACE(from);
     w.SetText(IDC_EDIT_ADDR, from);
@@ -139,9 +143,8 @@ TEST_F(ProgramPicToolchain, ReadPicWalksBackWhatWasProgrammed) {
     ASSERT_EQ(log.size(), first + 2 * static_cast<size_t>(lines));
     for (int i = 0; i < lines; ++i) {
       const uint32_t a = start + 4 * static_cast<uint32_t>(i);
-      ASSERT_EQ(log[first + 2 * i],
-                DumpLine(static_cast<uint16_t>(a), Expected(file, a), Expected(file, a + 1),
-                         Expected(file, a + 2), Expected(file, a + 3)));
+      ASSERT_EQ(log[first + 2 * i], DumpLine(static_cast<uint16_t>(a), reads(a), reads(a + 1),
+                                             reads(a + 2), reads(a + 3)));
     }
   };
   walk("0x0000", 0x0000, 0x800);  // the whole program memory, up to the wrap

@@ -22,6 +22,8 @@ const char kPressReset[] = "Press on the QD5500 RESET button then click Ok";
 void FillPicMemory(sim::ZbkBoard& board) {
   for (uint32_t a = 0; a < 0x2000; ++a) board.SetPicWord(a, static_cast<uint16_t>(a ^ 0x2A5A));
   for (uint32_t a = 0x2000; a < 0x2008; ++a) board.SetPicWord(a, static_cast<uint16_t>(a + 0x100));
+  // A configuration word without code protection, so that program memory reads as it is.
+  board.SetPicWord(0x2007, 0x3F72);
 }
 
 struct ReadStep {
@@ -31,7 +33,7 @@ struct ReadStep {
   int dummiesBefore;  // dummy reads before the reset prompt
   int dummiesAfter;   // and after it
   const char* fieldAfter;
-  const char* dump;  // the dump line of the words FillPicMemory put there
+  const char* dump;  // the dump line of the words FillPicMemory put there, and the device ID
 };
 
 }  // namespace
@@ -49,7 +51,7 @@ TEST(ReadPic, ResetRuleDummyPlacementsAdvanceAndWrap) {
       {nullptr, 0x0000, true, 3, 0, "0x0004", "0000 : 2A5A 2A5B 2A58 2A59"},
       // Above program memory: no wrap, no reset.
       {"0x2000", 0x2000, false, 0, 0, "0x2004", "2000 : 2100 2101 2102 2103"},
-      {nullptr, 0x2004, false, 0, 0, "0x2008", "2004 : 2104 2105 2106 2107"},
+      {nullptr, 0x2004, false, 0, 0, "0x2008", "2004 : 2104 2105 09A6 3F72"},
       // Back below: one dummy, after the prompt.
       {"0x0004", 0x0004, true, 0, 1, "0x0008", "0004 : 2A5E 2A5F 2A5C 2A5D"},
       {"0x2000", 0x2000, false, 0, 0, "0x2004", "2000 : 2100 2101 2102 2103"},

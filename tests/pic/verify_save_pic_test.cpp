@@ -77,8 +77,15 @@ TEST_F(VerifySave, AnEqualChipReadsTheFilesWordsOnceAfterTheReset) {
   Verify(dir.Write("sample.hex", SampleFile()));
 
   EXPECT_EQ(kit.Dialog().m_outcome, CommandOutcome{});
-  // The first read since start-up: three dummy reads, the prompt, then the file's words.
-  EXPECT_EQ(ReadAddresses(kit), (std::vector<uint16_t>{0, 0, 0, 0x10, 0x14, 0x18, 0x2007, 0x2100}));
+  // The first read since start-up: three dummy reads, the prompt, then the file's words, then
+  // the device ID and configuration word.
+  EXPECT_EQ(ReadAddresses(kit),
+            (std::vector<uint16_t>{0, 0, 0, 0x10, 0x14, 0x18, 0x2007, 0x2100, 0x2004}));
+  EXPECT_EQ(kit.Dialog().m_wPicNextAddr, 0x2008);
+  EXPECT_TRUE(LogHas(kit, "Verify PIC: PIC16F877 revision 6, device ID 0x09A6"));
+  EXPECT_TRUE(LogHas(kit, "Verify PIC: program memory: all 10 words equal"));
+  EXPECT_TRUE(LogHas(kit, "Verify PIC: configuration: all 1 words equal"));
+  EXPECT_TRUE(LogHas(kit, "Verify PIC: EEPROM: all 2 words equal"));
   EXPECT_TRUE(LogHas(kit, "Verify PIC: all 13 words equal"));
   const auto texts = kit.BoxTexts();
   ASSERT_FALSE(texts.empty());
@@ -114,7 +121,7 @@ TEST_F(VerifySave, ALinkThatClosesIsNeverAVerdict) {
   kit.bus.DropReplyAfter(kit.board, 4);
   Verify(dir.Write("sample.hex", SampleFile()));
   EXPECT_EQ(kit.Dialog().m_outcome.kind, Outcome::kLinkFailed);
-  EXPECT_TRUE(LogHas(kit, "Verify PIC: the link to the board closed after 1 of 5 reads"));
+  EXPECT_TRUE(LogHas(kit, "Verify PIC: the link to the board closed after 1 of 6 reads"));
   for (const auto& line : kit.Log()) EXPECT_EQ(line.find("equal"), std::string::npos) << line;
 }
 
@@ -157,6 +164,129 @@ TEST_F(VerifySave, SaveReadsEveryAreaAndWritesWhatTheChipHolds) {
   // What it wrote, Verify finds equal.
   Verify(file);
   EXPECT_EQ(kit.Dialog().m_outcome, CommandOutcome{});
+}
+
+// The likely cause of an area's differences, when all its differing words share one.
+TEST_F(VerifySave, DifferencesAreCountedPerAreaWithTheirLikelyCause) {
+  struct Case {
+    const char* name;
+    void (*damage)(sim::ZbkBoard&);
+    const char* programLine;
+    const char* cause;  // the line after it; nullptr: none
+  };
+  const Case cases[] = {
+      {"never written", [](sim::ZbkBoard&) {}, "Verify PIC: program memory: 10 of 10 words differ",
+       "  likely cause: all differing words read 0x3FFF: not written"},
+      {"written over",
+       [](sim::ZbkBoard& b) {
+         ProgramSample(b);
+         b.SetPicWord(0x10, 0x3001 & 0x2FF0);
+         b.SetPicWord(0x11, 0x0002);
+       },
+       "Verify PIC: program memory: 2 of 10 words differ",
+       "  likely cause: only bits cleared: written over without an erase"},
+      {"zeros",
+       [](sim::ZbkBoard& b) {
+         ProgramSample(b);
+         b.SetPicWord(0x12, 0);
+       },
+       "Verify PIC: program memory: 1 of 10 words differ",
+       "  likely cause: all read 0x0000: the chip is protected or did not answer"},
+      {"no one cause",
+       [](sim::ZbkBoard& b) {
+         ProgramSample(b);
+         b.SetPicWord(0x12, 0);
+         b.SetPicWord(0x13, 0x3FFF);
+       },
+       "Verify PIC: program memory: 2 of 10 words differ", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestKit fresh;
+    fresh.AddBoard();
+    fresh.Start();
+    c.damage(fresh.BoardModel());
+    fresh.host.QueueFileAnswer(dir.Write("sample.hex", SampleFile()).string());
+    fresh.Window().SysCommand(IDM_VERIFY_PIC);
+    EXPECT_EQ(fresh.Dialog().m_outcome.kind, Outcome::kFailed);
+    const auto log = fresh.Log();
+    const auto at = std::find(log.begin(), log.end(), c.programLine);
+    ASSERT_NE(at, log.end()) << ::testing::PrintToString(log);
+    ASSERT_NE(at + 1, log.end());
+    if (c.cause) {
+      EXPECT_EQ(*(at + 1), c.cause);
+    } else {
+      EXPECT_EQ((at + 1)->find("likely cause"), std::string::npos) << *(at + 1);
+    }
+  }
+}
+
+TEST_F(VerifySave, AProtectedChipIsNamedAndNotComparedNorSaved) {
+  ProgramSample(kit.BoardModel());
+  kit.BoardModel().SetPic(sim::SimPic::kProtected);
+  Verify(dir.Write("sample.hex", SampleFile()));
+  EXPECT_EQ(kit.Dialog().m_outcome,
+            (CommandOutcome{Outcome::kFailed, std::string(kChipProtected)}));
+  EXPECT_TRUE(LogHas(kit,
+                     "Verify PIC: PIC16F877 is code-protected: its program memory "
+                     "0x0000-0x1FFF cannot be compared."));
+  EXPECT_TRUE(LogHas(kit, "Verify PIC: program memory: 10 words protected, none compared"));
+  // The configuration word the file gives is not the chip's: that much is still compared.
+  EXPECT_TRUE(LogHas(kit, "Verify PIC: configuration: 1 of 1 words differ"));
+  EXPECT_NE(kit.BoxTexts().back().find("cannot be compared"), std::string::npos);
+
+  const fs::path file = dir.Write("chip.hex", "the old file\n");
+  Save(file);
+  EXPECT_EQ(kit.Dialog().m_outcome,
+            (CommandOutcome{Outcome::kFailed, std::string(kChipProtected)}));
+  EXPECT_TRUE(LogHas(kit,
+                     "Save PIC: the PIC16F877 is code-protected (0x0000-0x1FFF reads as "
+                     "0x0000): nothing was written"));
+  EXPECT_EQ(pictest::ReadText(file), "the old file\n");
+}
+
+TEST_F(VerifySave, AnEepromProtectedByCpdIsLeftOutOfTheFile) {
+  ProgramSample(kit.BoardModel());
+  kit.BoardModel().SetPicWord(0x2007, 0x3E72);  // CPD on
+  const fs::path file = dir.path() / "chip.hex";
+  Save(file);
+  EXPECT_EQ(kit.Dialog().m_outcome.kind, Outcome::kFailed);
+  EXPECT_TRUE(
+      LogHas(kit, "Save PIC: the PIC16F877's EEPROM is protected (CPD): it reads as 0x0000"));
+  EXPECT_TRUE(LogHas(kit, "Save PIC: the EEPROM was left out of chip.hex"));
+  pic::HexFileReader reader;
+  ASSERT_TRUE(reader.Open(file).ok());
+  EXPECT_EQ(reader.WordAt(0x10), 0x3001);
+  EXPECT_EQ(reader.WordAt(0x2007), 0x3E72);
+  for (const auto& r : reader.records()) EXPECT_LT(r.wordAddress, 0x2100u);
+
+  Verify(dir.Write("sample.hex", SampleFile()));
+  EXPECT_TRUE(LogHas(kit, "Verify PIC: EEPROM: 2 words protected, none compared"));
+}
+
+TEST_F(VerifySave, WordsBeyondASmallPartsMemoryAreNamed) {
+  // A PIC16F873A (4K words) answers; the file has a word at 0x1800.
+  kit.host.SetWhileBoxOpen([&](const headless::ShownBox& box) {
+    if (box.caption != "Reading PIC") return;
+    kit.bus.ScriptReply(kit.board, {0, 0x05, 0x28, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F});
+    kit.bus.ScriptReply(kit.board, {0, 0xFF, 0x3F, 0xFF, 0x3F, 0x41, 0x0E, 0x72, 0x3F});
+  });
+  Verify(dir.Write("big.hex", WordRecord(0x3000, {0x2805}) + "\n" + kEndRecord + "\n"));
+  EXPECT_EQ(ReadAddresses(kit), (std::vector<uint16_t>{0, 0, 0, 0x1800, 0x2004}));
+  EXPECT_TRUE(LogHas(kit, "Verify PIC: PIC16F873A revision 1, device ID 0x0E41"));
+  EXPECT_TRUE(LogHas(kit, "Verify PIC: 1 words of the file lie outside the PIC16F873A's memory"))
+      << ::testing::PrintToString(kit.Log());
+  EXPECT_EQ(kit.Dialog().m_outcome, CommandOutcome{});
+}
+
+TEST_F(VerifySave, NoChipSavesNothing) {
+  kit.BoardModel().SetPic(sim::SimPic::kNone);
+  const fs::path file = dir.Write("chip.hex", "the old file\n");
+  Save(file);
+  EXPECT_EQ(kit.Dialog().m_outcome,
+            (CommandOutcome{Outcome::kFailed, std::string(kNoChipAnswered)}));
+  EXPECT_EQ(pictest::ReadText(file), "the old file\n");
+  EXPECT_TRUE(LogHas(kit, "Save PIC: no PIC answered; nothing was written"));
 }
 
 // A board that reads the bits the PIC does not keep as 1s (0xFFFF for an erased program word):

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,39 @@ struct Lines {
   }
 };
 
+TEST(CheckHex, AFileThatTurnsCodeProtectionOnSaysSo) {
+  TempDir dir;
+  struct Case {
+    std::uint16_t config;
+    const char* protection;  // the decoded code protection; empty: the file protects nothing
+  };
+  const Case cases[] = {
+      {0x3F72, ""},
+      {0x0F42, "code protection on ('A' parts), 0x0000-0x1FFF (parts without 'A')"},
+      // Only the parts without 'A' read bits 12 and 5-4 as protection.
+      {0x2F62, "code protection off ('A' parts), 0x1F00-0x1FFF (parts without 'A')"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    const auto file =
+        dir.Write("cp.hex", WordRecord(0, {0x2805}) + "\n" + WordRecord(0x400E, {c.config}) + "\n" +
+                                kEndRecord + "\n");
+    Lines lines;
+    const std::vector<std::string> files = {file.string()};
+    EXPECT_EQ(program::CheckHexFiles(files, 65, lines.Out(), lines.Err()), batch::kExitOk);
+    std::string all;
+    for (const auto& line : lines.out) all += line + "\n";
+    const std::string says = file.string() + ": turns code protection on";
+    if (*c.protection) {
+      EXPECT_NE(all.find(c.protection), std::string::npos) << all;
+      EXPECT_NE(all.find(says), std::string::npos) << all;
+    } else {
+      EXPECT_EQ(all.find(says), std::string::npos) << all;
+      EXPECT_NE(all.find("code protection off"), std::string::npos) << all;
+    }
+  }
+}
+
 TEST(CheckHex, OneLineAFileAndOneWhenAnyIsRefused) {
   TempDir dir;
   const auto good = dir.Write("good.hex", WordRecord(0, {1, 2, 3, 4, 5, 6, 7, 8}) + "\n" +
@@ -42,9 +76,22 @@ TEST(CheckHex, OneLineAFileAndOneWhenAnyIsRefused) {
   Lines lines;
   const std::vector<std::string> files = {good.string(), empty.string()};
   EXPECT_EQ(program::CheckHexFiles(files, 65, lines.Out(), lines.Err()), batch::kExitOk);
-  EXPECT_EQ(lines.out, (std::vector<std::string>{
-                           good.string() + ": 3 records, 11 words at 0x0000-0x0009, 0x2007",
-                           empty.string() + ": 0 records, 0 words"}));
+  // The file's configuration word follows its line, decoded over lines of at most 99
+  // characters; where they break depends on the length of the path.
+  ASSERT_GE(lines.out.size(), 4u);
+  EXPECT_EQ(lines.out.front(), good.string() + ": 3 records, 11 words at 0x0000-0x0009, 0x2007");
+  EXPECT_EQ(lines.out.back(), empty.string() + ": 0 records, 0 words");
+  std::string decoded;
+  for (size_t i = 1; i + 1 < lines.out.size(); ++i) {
+    const std::string& line = lines.out[i];
+    EXPECT_LE(line.size(), std::max<size_t>(99, good.string().size() + 30)) << line;
+    decoded += i == 1 ? line : " " + line.substr(line.rfind("  ", 0) == 0 ? 2 : 0);
+  }
+  EXPECT_EQ(decoded, good.string() +
+                         ": configuration word 0x3F72: oscillator HS, watchdog off, power-up "
+                         "timer on, brown-out reset on, low-voltage programming off, EEPROM "
+                         "protection off, write protection off, debugger off, code protection "
+                         "off");
   EXPECT_TRUE(lines.err.empty());
 
   Lines refused;
@@ -53,7 +100,11 @@ TEST(CheckHex, OneLineAFileAndOneWhenAnyIsRefused) {
   ASSERT_EQ(refused.err.size(), 2u);
   EXPECT_EQ(refused.err[0], bad.string() + ": 1: checksum mismatch");
   EXPECT_EQ(refused.err[1].rfind(wide.string() + ": 1: ", 0), 0u) << refused.err[1];
-  EXPECT_EQ(refused.out.size(), 1u);
+  ASSERT_FALSE(refused.out.empty());
+  EXPECT_EQ(refused.out[0].rfind(good.string() + ": 3 records", 0), 0u);
+  for (const auto& line : refused.out) {
+    EXPECT_EQ(line.find(wide.string()), std::string::npos) << "a refused file has no line";
+  }
   // A board with longer reports takes the wide record.
   Lines longer;
   const std::vector<std::string> one = {wide.string()};

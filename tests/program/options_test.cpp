@@ -59,6 +59,37 @@ TEST(SimulateOption, GenerationsAndAccessNames) {
   }
 }
 
+TEST(SimulateOption, ThePicBehindTheBoard) {
+  struct Case {
+    std::vector<std::string_view> args;
+    const char* pic;  // nullptr: refused, saying `says`
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--simulate"}, "16f877", ""},
+      {{"--simulate", "--simulate-pic", "16f877a"}, "16f877a", ""},
+      {{"--simulate=zbk3", "--simulate-pic=16f876a"}, "16f876a", ""},
+      {{"--simulate-pic", "none", "--simulate"}, "none", ""},
+      {{"--simulate", "--simulate-pic=protected", "--batch", "identify-pic"}, "protected", ""},
+      {{"--simulate", "--simulate-pic", "16f84"}, nullptr, "--simulate-pic needs a PIC: 16f877"},
+      {{"--simulate", "--simulate-pic"}, nullptr, "--simulate-pic needs a PIC"},
+      {{"--simulate", "--simulate-pic", "--batch", "x"}, nullptr, "is an option"},
+      {{"--simulate-pic", "16f877a"}, nullptr, "it needs --simulate"},
+      {{"--simulate", "--simulate-pic=none", "--simulate-pic=none"}, nullptr, "given twice"},
+  };
+  for (const Case& c : cases) {
+    const auto r = Parse(c.args);
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    if (!c.pic) {
+      EXPECT_FALSE(r.options);
+      EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+      continue;
+    }
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->simulatedPic, c.pic);
+  }
+}
+
 TEST(BatchOptions, MisuseIsRefused) {
   const std::vector<std::vector<std::string_view>> bad = {
       {"--batch"},

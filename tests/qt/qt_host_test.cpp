@@ -710,6 +710,9 @@ class QtHostTest : public QObject {
         {ui::MB_OKCANCEL | ui::MB_ICONINFORMATION, Qt::Key_Return, ui::IDOK,
          QMessageBox::Information},
         {ui::MB_OK | ui::MB_ICONSTOP, Qt::Key_Return, ui::IDOK, QMessageBox::Critical},
+        // Identify PIC's offer: Yes by default, Escape says No.
+        {ui::MB_YESNO | ui::MB_ICONQUESTION, Qt::Key_Return, ui::IDYES, QMessageBox::Question},
+        {ui::MB_YESNO | ui::MB_ICONQUESTION, Qt::Key_Escape, ui::IDNO, QMessageBox::Question},
     };
     for (const auto& c : cases) {
       QString title, text;
@@ -728,7 +731,7 @@ class QtHostTest : public QObject {
       QCOMPARE(title, Q(app::ProgramResources().appName));
       QCOMPARE(text, QString("Programmation failure.\n\nVerify."));
       QCOMPARE(icon, c.icon);
-      QCOMPARE(buttons, (c.type & ui::MB_TYPEMASK) == ui::MB_OKCANCEL ? 2 : 1);
+      QCOMPARE(buttons, (c.type & ui::MB_TYPEMASK) == ui::MB_OK ? 1 : 2);
     }
     // A window's own box carries the caption it is given.
     Opened o(app::IDD_HID_TEST_DIALOG);

@@ -301,7 +301,8 @@ std::vector<std::uint16_t> ReadWords(ZbkBoard& board, std::uint16_t address) {
 TEST(ZbkBoardTest, ErasedPicReadsItsErasedValues) {
   ZbkBoard board("ZBK 2.1");
   EXPECT_EQ(ReadWords(board, 0x0000), (std::vector<std::uint16_t>(4, 0x3FFF)));
-  EXPECT_EQ(ReadWords(board, 0x2006), (std::vector<std::uint16_t>(4, 0x3FFF)));  // 0x2008 on: none
+  // The device ID at 0x2006 (a PIC16F877, revision 6); from 0x2008 on: no memory.
+  EXPECT_EQ(ReadWords(board, 0x2006), (std::vector<std::uint16_t>{0x09A6, 0x3FFF, 0x3FFF, 0x3FFF}));
   EXPECT_EQ(ReadWords(board, 0x20FE), (std::vector<std::uint16_t>{0x3FFF, 0x3FFF, 0x00FF, 0x00FF}));
   EXPECT_EQ(ReadWords(board, 0xFFFE), (std::vector<std::uint16_t>(4, 0x3FFF)));
 }
@@ -354,6 +355,109 @@ TEST(ZbkBoardTest, RecordForTheOtherRevisionIsRefused) {
   EXPECT_EQ(Word(Program(board, 0x0000, {0x0001}, 1), 1), sim::kProgramAccepted);
   EXPECT_EQ(board.PicWord(0x0000), 0x0001);
   EXPECT_TRUE(board.Violations().empty());
+}
+
+TEST(ZbkBoardTest, EachPicAnswersItsDeviceIdAndTakesItsOwnRevisionFlag) {
+  struct Case {
+    sim::SimPic pic;
+    std::uint16_t deviceId;  // what 'r' reads at 0x2006
+    std::uint8_t takesFlag;  // the header revision flag it accepts
+    std::uint16_t refused;   // the status of a record with the other flag
+  };
+  const Case cases[] = {
+      {sim::SimPic::k16F877, 0x09A6, 0, sim::kProgramWrongRevision},
+      {sim::SimPic::k16F877A, 0x0E23, 1, sim::kProgramWrongRevision},
+      {sim::SimPic::k16F876A, 0x0E05, 1, sim::kProgramWrongRevision},
+      {sim::SimPic::kProtected, 0x09A6, 0, sim::kProgramWrongRevision},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.pic));
+    ZbkBoard board("ZBK 2.1");
+    board.SetPic(c.pic);
+    EXPECT_EQ(ReadWords(board, 0x2004)[2], c.deviceId);
+    const std::uint8_t other = c.takesFlag ? 0 : 1;
+    EXPECT_EQ(Word(Program(board, 0x2100, {0x0042}, other), 1), c.refused);
+    EXPECT_EQ(Word(Program(board, 0x2100, {0x0042}, c.takesFlag), 1), sim::kProgramAccepted);
+    EXPECT_EQ(ReadWords(board, 0x2100)[0], 0x0042);
+    // The erase for the other revision leaves the chip as it was.
+    Send(board, {'w', other});
+    EXPECT_EQ(board.PicErases(), 0);
+    Send(board, {'w', c.takesFlag});
+    EXPECT_EQ(board.PicErases(), 1);
+    EXPECT_EQ(ReadWords(board, 0x2100)[0], 0x00FF);
+    EXPECT_EQ(ReadWords(board, 0x2004)[2], c.deviceId);  // the erase keeps the device ID
+  }
+}
+
+TEST(ZbkBoardTest, NoChipReadsAllOnesAndRefusesEveryRecord) {
+  ZbkBoard board("ZBK 2.1");
+  board.SetPicWord(0x0000, 0x2805);
+  board.SetPic(sim::SimPic::kNone);
+  EXPECT_EQ(ReadWords(board, 0x0000), (std::vector<std::uint16_t>(4, 0x3FFF)));
+  EXPECT_EQ(ReadWords(board, 0x2004), (std::vector<std::uint16_t>(4, 0x3FFF)));
+  EXPECT_EQ(ReadWords(board, 0x2100), (std::vector<std::uint16_t>(4, 0x3FFF)));
+  for (std::uint8_t flag : {0, 1}) {
+    EXPECT_NE(Word(Program(board, 0x0000, {0x0001}, flag), 1), sim::kProgramAccepted);
+    Send(board, {'w', flag});
+  }
+  EXPECT_EQ(board.PicErases(), 0);
+  EXPECT_EQ(board.PicWord(0x0000), 0x2805);
+}
+
+TEST(ZbkBoardTest, TheConfigurationWordProtectsWhatItSays) {
+  struct Case {
+    sim::SimPic pic;
+    std::uint16_t config;
+    std::uint16_t firstProtected;  // program memory from here reads 0x0000
+    bool eepromProtected;
+  };
+  const Case cases[] = {
+      {sim::SimPic::k16F877, 0x3FFF, 0x2000, false},
+      {sim::SimPic::k16F877, 0x2FEF, 0x1F00, false},   // CP1:CP0 10
+      {sim::SimPic::k16F877, 0x1FDF, 0x1000, false},   // 01
+      {sim::SimPic::k16F877, 0x0FCF, 0x0000, false},   // 00
+      {sim::SimPic::k16F877, 0x3EFF, 0x2000, true},    // CPD
+      {sim::SimPic::k16F877A, 0x1FFF, 0x0000, false},  // CP, bit 13
+      // Bit 12 is no protection bit on an 'A' part.
+      {sim::SimPic::k16F877A, 0x2FFF, 0x2000, false},
+      {sim::SimPic::k16F876A, 0x3EFF, 0x2000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    ZbkBoard board("ZBK 2.1");
+    board.SetPic(c.pic);
+    for (std::uint32_t a : {0x0000u, 0x0FFFu, 0x1000u, 0x1EFFu, 0x1F00u, 0x1FFFu}) {
+      board.SetPicWord(a, 0x0123);
+    }
+    board.SetPicWord(0x2100, 0x0042);
+    board.SetPicWord(0x2007, c.config);
+    for (std::uint16_t a : {0x0000, 0x0FFF, 0x1000, 0x1EFF, 0x1F00, 0x1FFF}) {
+      EXPECT_EQ(board.PicReadWord(a), a >= c.firstProtected ? 0x0000 : 0x0123) << std::hex << a;
+    }
+    EXPECT_EQ(board.PicReadWord(0x2100), c.eepromProtected ? 0x0000 : 0x0042);
+    EXPECT_EQ(board.PicReadWord(0x2007), c.config);  // the word itself stays readable
+    EXPECT_EQ(board.PicWord(0x0000), 0x0123);        // what it holds is still there
+  }
+  // The protected part starts so; programming a configuration word cannot lift it, an erase
+  // does, as on the chip.
+  ZbkBoard board("ZBK 2.1");
+  board.SetPic(sim::SimPic::kProtected);
+  EXPECT_EQ(board.PicReadWord(0x2007), 0x0FCF);
+  ASSERT_EQ(Word(Program(board, 0x0000, {0x2805}), 1), sim::kProgramAccepted);
+  ASSERT_EQ(Word(Program(board, 0x2007, {0x3F72}), 1), sim::kProgramAccepted);
+  EXPECT_EQ(ReadWords(board, 0x2004)[3], 0x0F42);
+  EXPECT_EQ(ReadWords(board, 0x0000)[0], 0x0000);
+  Send(board, {'w', 0});
+  EXPECT_EQ(ReadWords(board, 0x2004)[3], 0x3FFF);
+  ASSERT_EQ(Word(Program(board, 0x0000, {0x2805}), 1), sim::kProgramAccepted);
+  EXPECT_EQ(ReadWords(board, 0x0000)[0], 0x2805);
+}
+
+TEST(ZbkBoardTest, ProgrammingSkipsTheReservedWordsAndTheDeviceId) {
+  ZbkBoard board("ZBK 2.1");
+  ASSERT_EQ(Word(Program(board, 0x2000, {1, 2, 3, 4, 5, 6, 7, 0x3F72}), 1), sim::kProgramAccepted);
+  EXPECT_EQ(ReadWords(board, 0x2000), (std::vector<std::uint16_t>{1, 2, 3, 4}));
+  EXPECT_EQ(ReadWords(board, 0x2004), (std::vector<std::uint16_t>{0x3FFF, 0x3FFF, 0x09A6, 0x3F72}));
 }
 
 TEST(ZbkBoardTest, RecordLongerThanTheReportIsAViolation) {

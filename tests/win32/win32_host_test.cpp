@@ -478,6 +478,7 @@ TEST_F(Win32HostTest, EnterPressesTheDefaultButtonWhichTheAddrFieldMakesReadPic)
 
 // A message box, seen from inside its own loop.
 struct BoxWatch {
+  int press = IDCANCEL;  // the button the watch presses
   bool seen = false;
   std::wstring caption;
   std::wstring text;
@@ -497,7 +498,7 @@ void CALLBACK WatchBox(HWND, UINT, UINT_PTR timer, DWORD) {
   g_box->text = text;
   g_box->seen = true;
   KillTimer(nullptr, timer);
-  PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  PostMessageW(box, WM_COMMAND, g_box->press, 0);
 }
 
 TEST_F(Win32HostTest, ApplicationBoxesCarryTheProgramsNameAndAnswerCancel) {
@@ -515,6 +516,20 @@ TEST_F(Win32HostTest, ApplicationBoxesCarryTheProgramsNameAndAnswerCancel) {
   host_->SetScreenshotPath("unused.png");
   EXPECT_EQ(host_->AppMessageBox("Erase?", MB_OKCANCEL), IDCANCEL);
   EXPECT_EQ(host_->AppMessageBox("Done", MB_OK), IDOK);
+  EXPECT_EQ(host_->AppMessageBox("Check it now?", MB_YESNO), IDNO);
+}
+
+TEST_F(Win32HostTest, AYesNoBoxAnswersYesOrNo) {
+  for (const int press : {IDYES, IDNO}) {
+    BoxWatch watch;
+    watch.press = press;
+    g_box = &watch;
+    SetTimer(nullptr, 0, 20, &WatchBox);
+    const int answer = host_->AppMessageBox("Check it now?", MB_YESNO | MB_ICONQUESTION);
+    g_box = nullptr;
+    ASSERT_TRUE(watch.seen);
+    EXPECT_EQ(answer, press);
+  }
 }
 
 TEST_F(Win32HostTest, HexEditSeesKeysBeforeTranslationAndPastesThroughItsRules) {
