@@ -56,8 +56,13 @@ Seen Run(const std::string& version, int step2, const QString& shotName) {
       auto* list = qobject_cast<QComboBox*>(window->Control(app::IDC_COMBO_STEP2));
       if (list) list->setCurrentIndex(step2);
     }
-    // The window follows on its own timer.
+    // The window follows on its own timer; a slow machine (valgrind) may take a while.
     QTest::qWait(450);
+    if (step2 >= 0) {
+      for (int waited = 0; waited < 20000 && wiring->Shown() == seen.first; waited += 50) {
+        QTest::qWait(50);
+      }
+    }
     seen.after = wiring->Shown();
     QApplication::processEvents();
     seen.window = wiring->grab().toImage();
