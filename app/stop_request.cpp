@@ -20,8 +20,9 @@ void RequestStop() {
 }
 
 bool StopRequested() {
-  // A signal's request lasts until it is cleared; the window's Stop lasts for the run it stops.
-  return requested.load(std::memory_order_relaxed) || ui::StopRequested();
+  // A signal's request lasts until it is cleared; the window's Stop counts only for the run it
+  // was given in.
+  return requested.load(std::memory_order_relaxed) || (ui::RunActive() && ui::StopRequested());
 }
 
 void ClearStopRequest() {
