@@ -122,6 +122,10 @@ class Chid_testDlg : public ui::CDialog {
   // Offered beside them: read the device ID and configuration word, name the part, and offer to
   // set the "PIC 'A' revision" checkbox when it disagrees.
   void OnIdentifyPic();
+  // The part and silicon revision the last Identify PIC named ("PIC16F877A", "3"); empty when it
+  // named none. Scripts record them beside each board.
+  std::string m_strChipPart;
+  std::string m_strChipRevision;
   // The jumper and the reset rule of Read PIC, for a run of reads that starts at `firstAddress`.
   void PrepareReadFrom(std::uint16_t firstAddress);
 

@@ -541,6 +541,10 @@ int BatchRunner::BoardCommand(const Command& c) {
       return DiffParams(c);
     case Verb::kIdentifyPic:
       w.SysCommand(app::IDM_IDENTIFY_PIC);
+      if (current_) {
+        current_->pic.chipPart = dlg_->m_strChipPart;
+        current_->pic.chipRevision = dlg_->m_strChipRevision;
+      }
       break;
     default:
       break;

@@ -49,6 +49,10 @@ BoardRecord RecordOf(const RunReport& run, int exitStatus) {
   for (const CommandReport& c : run.commands) {
     r.steps.push_back({c.command, c.outcome, c.durationUs});
     r.durationUs += c.durationUs;
+    if (!c.pic.chipPart.empty()) {
+      r.chipPart = c.pic.chipPart;
+      r.chipRevision = c.pic.chipRevision;
+    }
     if (r.hexFile.empty() && c.command.rfind("program-pic", 0) == 0 && !c.pic.file.empty()) {
       r.hexFile = c.pic.file;
       r.serial = c.pic.serial;

@@ -14,7 +14,7 @@ namespace batch {
 struct BoardRecord {
   std::string timeUtc;  // ISO 8601, "2026-12-13T00:05:09Z"
   std::string device;
-  // The chip identified; unknown until identification exists.
+  // The chip an identify-pic of the batch named; unknown without one.
   std::optional<std::string> chipPart;
   std::optional<std::string> chipRevision;
   std::string hexFile;  // the name of the file programmed, without its folder

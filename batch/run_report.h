@@ -29,6 +29,8 @@ struct PicReport {
   std::optional<std::uint32_t> differing;        // verify-pic: how many differ
   std::optional<std::uint64_t> serial;           // the serial number stamped
   std::vector<std::string> eeprom;               // which EEPROM bytes came from where
+  std::string chipPart;                          // identify-pic: the part named, if any
+  std::string chipRevision;                      // identify-pic: its silicon revision
 };
 
 struct CommandReport {

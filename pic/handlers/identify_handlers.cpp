@@ -30,6 +30,8 @@ int Box(Chid_testDlg& dlg, const std::string& text, unsigned type) {
 
 void Chid_testDlg::OnIdentifyPic() {
   BeginCommand();
+  m_strChipPart.clear();
+  m_strChipRevision.clear();
   if (!BoardFound()) return;
   PrepareReadFrom(pic::kIdentifyReadAddress);
   pic::EncodeReadRequest(HidLink::outReport, pic::kIdentifyReadAddress);
@@ -77,6 +79,8 @@ void Chid_testDlg::OnIdentifyPic() {
   }
 
   const std::string part(chip.part->name);
+  m_strChipPart = part;
+  m_strChipRevision = std::to_string(chip.revision);
   const bool checked = m_checkPicRevA.GetCheck() != 0;
   if (checked == chip.part->revisionA) return;
   const std::string disagreement =

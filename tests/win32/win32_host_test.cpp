@@ -353,8 +353,9 @@ TEST_F(Win32HostTest, ProgressShowsInTheTitleAndInAStripBelowTheControls) {
   if (const char* dir = std::getenv("ZBK_SHOTS_DIR")) {
     window.ShowWindow(true);
     Pump();
-    EXPECT_TRUE(
-        win32host::WriteWindowPng(window.Hwnd(), std::string(dir) + "/win32-progress-strip.png"));
+    EXPECT_EQ(win32host::WritePicturePng(win32host::CaptureWindow(window.Hwnd()),
+                                         std::string(dir) + "/win32-progress-strip.png"),
+              "");
   }
 
   window.ShowProgress(12, 12);

@@ -69,7 +69,9 @@ TEST_F(WiringWindowTest, OpensFromTheMenuAndFollowsThePanel) {
     PumpUntil([] { return false; }, 4);
     RedrawWindow(wiring, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
     if (const char* dir = std::getenv("ZBK_WIRING_SHOTS")) {
-      EXPECT_TRUE(win32host::WriteWindowPng(wiring, std::string(dir) + "/" + c.shot));
+      EXPECT_EQ(win32host::WritePicturePng(win32host::CaptureWindow(wiring),
+                                           std::string(dir) + "/" + c.shot),
+                "");
     }
     window.Destroy();
     Pump();

@@ -329,7 +329,9 @@ TEST_F(Zbk, TheRecordHasALineForEachBoard) {
   for (int i = 0; i < 2; ++i) {
     std::vector<std::string> args = {"--simulate", "--record", "boards.jsonl"};
     args.insert(args.end(), stamp.begin(), stamp.end());
-    args.insert(args.end(), {"--batch", "program-pic fw.hex; verify-pic fw.hex"});
+    // The second board is identified first: its record names the chip.
+    args.insert(args.end(), {"--batch", std::string(i == 1 ? "identify-pic; " : "") +
+                                            "program-pic fw.hex; verify-pic fw.hex"});
     ASSERT_EQ(Run(args).status, 0);
   }
   const auto records = Objects(Lines(ReadText(dir.path() / "boards.jsonl")), false);
@@ -338,14 +340,20 @@ TEST_F(Zbk, TheRecordHasALineForEachBoard) {
     const json& r = records[i];
     EXPECT_TRUE(std::regex_match(r["time"].get<std::string>(), iso)) << r["time"];
     EXPECT_EQ(r["device"], "sim:hid#2");
-    EXPECT_TRUE(r["chip_part"].is_null());
+    if (i == 0) {
+      EXPECT_TRUE(r["chip_part"].is_null());
+      EXPECT_TRUE(r["chip_revision"].is_null());
+    } else {
+      EXPECT_EQ(r["chip_part"], "PIC16F877");
+      EXPECT_TRUE(r["chip_revision"].is_string());
+    }
     EXPECT_EQ(r["hex_file"], "fw.hex");
     EXPECT_EQ(r["hex_sha256"], sha);
     EXPECT_EQ(r["serial"], 5 + i);
     EXPECT_EQ(r["outcome"], "passed");
-    ASSERT_EQ(r["steps"].size(), 2u);
-    EXPECT_EQ(r["steps"][1]["command"], "verify-pic fw.hex");
-    EXPECT_EQ(r["steps"][1]["outcome"], "done");
+    ASSERT_EQ(r["steps"].size(), 2u + i);
+    EXPECT_EQ(r["steps"][1 + i]["command"], "verify-pic fw.hex");
+    EXPECT_EQ(r["steps"][1 + i]["outcome"], "done");
   }
 
   // CSV: a header row, then a row a board; a name with a comma and a quote is quoted.
