@@ -174,9 +174,11 @@ check_unplug_during_program_pic() {
   tail -n 3 "$work/unplug.trace" | cut -c 1-60 | sed 's/^/    trace: /'
   grep -q '^board 1: unplugged$' "$work/board.log" || fail "the board was not unplugged"
   expect_status unplug 1
-  # The box the original program shows; the batch names the failure and stops there.
-  expect_text unplug "Programmation failure."
-  expect_text unplug "programming the PIC failed; the batch stops here"
+  # A closed link is named as such, with the record and what the PIC now holds, not blamed on
+  # the PIC revision; the batch stops there.
+  expect_text unplug "the link to the board closed at record 5 of 16"
+  expect_text unplug "the PIC holds part of counter.hex: the first 4 of 16 records; the batch stops here"
+  expect_no_text unplug "Verify PIC revision"
   expect_no_text unplug "Programmation successful"
   # The next command does not get to wait for a board that is gone.
   expect_no_text unplug "command 3"
