@@ -88,7 +88,12 @@ const MessageMap<Chid_testDlg>& Chid_testDlg::GetMessageMap() {
         .OnClicked(IDM_LOG_COPY, &Chid_testDlg::OnLogCopy)
         .OnClicked(IDM_LOG_SAVE, &Chid_testDlg::OnLogSave)
         .OnClicked(IDM_LOG_CLEAR, &Chid_testDlg::OnLogClear)
-        .OnClicked(IDM_ABOUTBOX, &Chid_testDlg::OnAbout);
+        .OnClicked(IDM_ABOUTBOX, &Chid_testDlg::OnAbout)
+        .OnClickedRange(IDM_RECENT_FILE_FIRST, IDM_RECENT_FILE_FIRST + ui::RecentFiles::kMost - 1,
+                        &Chid_testDlg::OnRecentFile)
+        .OnClickedRange(IDM_BOARD_FIRST, IDM_BOARD_FIRST + kMostBoardsListed - 1,
+                        &Chid_testDlg::OnChooseBoard)
+        .OnInitMenu(&Chid_testDlg::OnInitMenu);
     return m;
   }();
   return map;
@@ -159,6 +164,9 @@ bool Chid_testDlg::OnInitDialog() {
     // refused.
     WaitForBoard();
   }
+
+  // The boards are listed when the Board menu opens, so that start-up looks at the bus once.
+  LoadHexSettings();
 
   m_bPicNeedsReset = 1;
   m_wPicNextAddr = 0;

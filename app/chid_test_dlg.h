@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "ui/controls.h"
 #include "ui/data_exchange.h"
 #include "ui/dialog.h"
+#include "ui/recent_files.h"
 
 namespace app {
 
@@ -119,6 +121,23 @@ class Chid_testDlg : public ui::CDialog {
   void OnSavePic();
   // The menu bar's File > Check HEX file: the checks of Program PIC, with nothing sent.
   void OnCheckHexFile();
+  // The HEX file dialogs open in the folder of the HEX file chosen last; a chosen file goes to
+  // the top of File's recent files (a saved one once it is written). The settings keep both.
+  // nullopt when the user cancels.
+  std::optional<std::string> AskHexFileToOpen();
+  std::optional<std::string> AskHexFileToSave();
+  void RememberHexFile(const std::string& path);
+  // File > a recent file: Program PIC, its file dialog showing that file; nothing is sent before
+  // the user confirms it there.
+  void OnRecentFile(int id);
+  ui::RecentFiles m_recentHex;
+  std::string m_strHexFolder;
+  // Board > a board found: it becomes the one every command uses, and Connect runs on it.
+  void OnChooseBoard(int id);
+  // A menu of the menu bar opens: the list of boards is looked at again.
+  void OnInitMenu();
+  void ShowBoardList();
+  std::vector<std::string> m_boardPaths;
   // Offered beside them: read the device ID and configuration word, name the part, and offer to
   // set the "PIC 'A' revision" checkbox when it disagrees.
   void OnIdentifyPic();
@@ -192,6 +211,10 @@ class Chid_testDlg : public ui::CDialog {
   static constexpr int kRefusalPatienceTicks = 6;
   int m_nRefusedTicks = 0;
   bool m_bRefusalShown = false;
+  // The file a recent-file entry offers to the next HEX file dialog; empty otherwise.
+  std::string m_strOfferedHexFile;
+  void LoadHexSettings();
+  void ShowRecentFiles();
 
  protected:
   bool ProcessMessage(const ui::Message& message) override;

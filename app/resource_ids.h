@@ -97,6 +97,11 @@ inline constexpr unsigned IDM_WIRING = 0x0080;
 inline constexpr unsigned IDM_SAVE_PARAMS = 0x0090;
 inline constexpr unsigned IDM_LOAD_PARAMS = 0x00A0;
 inline constexpr unsigned IDM_IDENTIFY_PIC = 0x00B0;
+// The menu bar's lists, one id an entry from the first: the recent HEX files in File, the boards
+// found in Board.
+inline constexpr unsigned IDM_RECENT_FILE_FIRST = 0x0100;
+inline constexpr unsigned IDM_BOARD_FIRST = 0x0110;
+inline constexpr unsigned kMostBoardsListed = 16;
 // The one window timer: polls for the board while the connect prompt waits.
 inline constexpr int kConnectTimerId = 1;
 inline constexpr unsigned kConnectTimerMs = 500;

@@ -137,6 +137,7 @@ const ControlTemplate kPromptControls[] = {
 
 using ui::MenuEntryKind;
 constexpr MenuEntryKind kSeparator = MenuEntryKind::kSeparator;
+constexpr MenuEntryKind kList = MenuEntryKind::kList;
 
 // The main window's menu bar, one line an entry. Commands the buttons give are left to them.
 const ui::MenuEntry kMainMenu[] = {
@@ -145,7 +146,11 @@ const ui::MenuEntry kMainMenu[] = {
     {"&File", {}, IDM_SAVE_PIC, "&Save PIC to file...", "Ctrl+S"},
     {"&File", {}, IDM_CHECK_HEX, "&Check HEX file...", ""},
     {"&File", kSeparator},
+    {"&File", kList, IDM_RECENT_FILE_FIRST, "", ""},
+    {"&File", kSeparator},
     {"&File", {}, IDCANCEL, "E&xit", "Ctrl+Q"},
+    {"&Board", kList, IDM_BOARD_FIRST, "No board found", ""},
+    {"&Board", kSeparator},
     {"&Board", {}, IDM_IDENTIFY_PIC, "&Identify PIC", "Ctrl+I"},
     {"&Board", kSeparator},
     {"&Board", {}, IDM_WIRING, "&Wiring and timing...", "Ctrl+W"},

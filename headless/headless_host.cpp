@@ -165,9 +165,11 @@ int HeadlessHost::AppMessageBox(std::string_view text, unsigned type) {
 }
 
 std::optional<std::string> HeadlessHost::GetOpenFileName(std::string_view filterName,
-                                                         std::string_view pattern) {
+                                                         std::string_view pattern,
+                                                         std::string_view initial) {
   ++fileDialogs_;
   lastFilter_ = std::string(filterName) + "|" + std::string(pattern);
+  lastInitial_ = std::string(initial);
   if (fileAnswers_.empty()) return std::nullopt;
   auto answer = std::move(fileAnswers_.front());
   fileAnswers_.pop_front();
@@ -175,10 +177,11 @@ std::optional<std::string> HeadlessHost::GetOpenFileName(std::string_view filter
 }
 
 std::optional<std::string> HeadlessHost::GetSaveFileName(std::string_view filterName,
-                                                         std::string_view pattern,
-                                                         std::string_view) {
+                                                         std::string_view pattern, std::string_view,
+                                                         std::string_view initial) {
   ++saveDialogs_;
   lastFilter_ = std::string(filterName) + "|" + std::string(pattern);
+  lastInitial_ = std::string(initial);
   if (fileAnswers_.empty()) return std::nullopt;
   auto answer = std::move(fileAnswers_.front());
   fileAnswers_.pop_front();

@@ -16,6 +16,7 @@
 #include "headless/shown_box.h"
 #include "ui/cursor_stack.h"
 #include "ui/dialog.h"
+#include "ui/memory_settings.h"
 #include "ui/window_port.h"
 #include "ui/window_rules.h"
 
@@ -62,6 +63,15 @@ class HeadlessHost final : public ui::Host {
   void QueueFileAnswer(std::optional<std::string> path) { fileAnswers_.push_back(std::move(path)); }
   int FileDialogsShown() const { return fileDialogs_; }
   const std::string& LastFileFilter() const { return lastFilter_; }
+  // Where the last file dialog was asked to open (a folder or a file; empty for none).
+  const std::string& LastFileInitial() const { return lastInitial_; }
+
+  // Settings, kept in memory for the run only: batch mode keeps none from one run to the next.
+  // Tests set them before the dialog opens, as a user's earlier runs would have left them.
+  const ui::MemorySettings& KeptSettings() const { return settings_; }
+  void SetSetting(std::string_view section, std::string_view name, std::string_view value) {
+    WriteSetting(section, name, value);
+  }
   int SaveDialogsShown() const { return saveDialogs_; }
 
   // Popup menus: the items of the last one, and the commands to choose (default: none).
@@ -115,12 +125,21 @@ class HeadlessHost final : public ui::Host {
   int RunModal(ui::CDialog& dialog, ui::CDialog* owner) override;
   bool CreateModeless(ui::CDialog& dialog, ui::CDialog* owner) override;
   int AppMessageBox(std::string_view text, unsigned type) override;
-  std::optional<std::string> GetOpenFileName(std::string_view filterName,
-                                             std::string_view pattern) override;
+  std::optional<std::string> GetOpenFileName(std::string_view filterName, std::string_view pattern,
+                                             std::string_view initial) override;
   // Answered from the same queue as the open-file dialog; the script stands for the user, who has
   // already agreed to replace a file that exists.
   std::optional<std::string> GetSaveFileName(std::string_view filterName, std::string_view pattern,
-                                             std::string_view defaultExtension) override;
+                                             std::string_view defaultExtension,
+                                             std::string_view initial) override;
+  std::optional<std::string> ReadSetting(std::string_view section,
+                                         std::string_view name) const override {
+    return settings_.Read(section, name);
+  }
+  void WriteSetting(std::string_view section, std::string_view name,
+                    std::string_view value) override {
+    settings_.Write(section, name, value);
+  }
   ui::CursorToken SetWaitCursor() override;
   void RestoreCursor(ui::CursorToken token) override;
   void ShowProgress(std::uint32_t done, std::uint32_t total) override {
@@ -158,6 +177,8 @@ class HeadlessHost final : public ui::Host {
   int fileDialogs_ = 0;
   int saveDialogs_ = 0;
   std::string lastFilter_;
+  std::string lastInitial_;
+  ui::MemorySettings settings_;
   std::deque<int> menuChoices_;
   std::vector<ui::MenuItem> lastMenu_;
   std::optional<std::string> clipboard_;

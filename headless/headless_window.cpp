@@ -315,11 +315,11 @@ unsigned HeadlessWindow::TimerPeriod(int timerId) const {
 }
 
 void HeadlessWindow::AppendSystemMenuSeparator() {
-  systemMenu_.push_back({0, "", true, false});
+  systemMenu_.push_back(ui::SeparatorItem());
 }
 
 void HeadlessWindow::AppendSystemMenuItem(int command, std::string_view text) {
-  systemMenu_.push_back({command, std::string(text), false, false});
+  systemMenu_.push_back(ui::CommandItem(command, std::string(text)));
 }
 
 int HeadlessWindow::MessageBox(std::string_view text, std::string_view caption, unsigned type) {
@@ -506,6 +506,16 @@ void HeadlessWindow::MenuCommand(int command) {
   Notify(command, Notification::Clicked);
   host_.Reap();
   host_.DeliverPendingClose();
+}
+
+std::vector<ui::MenuItem> HeadlessWindow::OpenMenu(std::string_view menu) {
+  if (destroyed_) return {};
+  // During a run the menu bar takes no clicks, so no menu opens.
+  if (ui::RunActive() && ui::FilterRunInput({ui::InputKind::kMenu}) == ui::InputDuringRun::kDrop) {
+    return {};
+  }
+  dialog_->Dispatch({ui::MsgKind::InitMenu});
+  return ui::MenuItems(tmpl_->menu, menu, menuLists_);
 }
 
 void HeadlessWindow::SysCommand(unsigned command) {

@@ -15,6 +15,7 @@
 #include "ui/dialog.h"
 #include "ui/resources.h"
 #include "ui/window_port.h"
+#include "ui/window_rules.h"
 
 namespace headless {
 
@@ -51,6 +52,9 @@ class HeadlessWindow final : public ui::WindowPort {
   void Close();
   // A menu bar command.
   void MenuCommand(int command);
+  // Opens a menu of the menu bar ("&File"), as a click on its title does: the dialog hears that
+  // it opens, then the items are what the menu shows.
+  std::vector<ui::MenuItem> OpenMenu(std::string_view menu);
   void SysCommand(unsigned command);
 
   // State for tests.
@@ -101,6 +105,9 @@ class HeadlessWindow final : public ui::WindowPort {
   void KillTimer(int timerId) override { timers_.erase(timerId); }
   void AppendSystemMenuSeparator() override;
   void AppendSystemMenuItem(int command, std::string_view text) override;
+  void SetMenuList(int firstCommand, std::span<const ui::MenuItem> items) override {
+    menuLists_[firstCommand].assign(items.begin(), items.end());
+  }
   int MessageBox(std::string_view text, std::string_view caption, unsigned type) override;
   int TrackPopupMenu(std::span<const ui::MenuItem> items, ui::Point screenPoint) override;
   void RepaintNow() override { ++repaints_; }
@@ -150,6 +157,7 @@ class HeadlessWindow final : public ui::WindowPort {
   int defaultButton_ = 0;
   std::map<int, Timer> timers_;
   std::vector<ui::MenuItem> systemMenu_;
+  ui::MenuLists menuLists_;
   int repaints_ = 0;
 };
 

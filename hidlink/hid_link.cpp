@@ -266,6 +266,23 @@ std::vector<BoardInterface> HidLink::ListBoards() {
   return found;
 }
 
+std::vector<std::string> HidLink::BoardPaths() {
+  std::vector<std::string> found;
+  if (!platform || !platform->OpenDeviceSet()) return found;
+  std::string path;
+  for (int index = 0; platform->EnumInterface(index, path); ++index) {
+    Handle query = platform->Open(path, Access::Query);
+    HidAttributes attributes;
+    if (platform->GetAttributes(query, attributes) && attributes.vendorId == kZbkVendorId &&
+        attributes.productId == kZbkProductId) {
+      found.push_back(path);
+    }
+    CloseHandle(query);
+  }
+  platform->CloseDeviceSet();
+  return found;
+}
+
 void HidLink::CloseAll() {
   if (!platform) return;
   CloseHandle(deviceHandle);

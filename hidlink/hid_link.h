@@ -118,6 +118,9 @@ struct HidLink {
   // Every interface with the board's vendor and product, each opened and closed again to see
   // whether it can be used. The link's own handles are not touched.
   static std::vector<BoardInterface> ListBoards();
+  // The paths of the interfaces with the board's vendor and product, opened for query only: a
+  // quick look that leaves every board as it was.
+  static std::vector<std::string> BoardPaths();
 
   static std::size_t OutputLength() { return caps.outputReportByteLength; }
   static std::size_t InputLength() { return caps.inputReportByteLength; }

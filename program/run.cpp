@@ -166,6 +166,8 @@ int RunWindowedSteps(const ProgramOptions& options, WindowedHost& host) {
     host.SetScreenshotPath(options.screenshotPath);
   }
   if (!options.wiringPngPath.empty()) host.SetWiringPngPath(options.wiringPngPath);
+  // Pictures show the window as it starts on any machine, not with this user's recent files.
+  if (options.screenshotPath.empty() && options.wiringPngPath.empty()) host.KeepUserSettings();
 
   const auto platform = MakePlatform(options);
   {

@@ -19,6 +19,10 @@ class WindowedHost : public ui::Host {
   // Which step failed when the screenshot was not written ("the window could not be captured",
   // "cannot write the screenshot shot.png: ..."); empty when it was, or when the host cannot say.
   virtual std::string ScreenshotFailure() const { return {}; }
+  // The user's settings are read from and written to the system's store (QSettings, the
+  // registry) only once this is called: until then, and in runs that take pictures, they are
+  // kept for the run only.
+  virtual void KeepUserSettings() = 0;
 };
 
 }  // namespace program

@@ -1,5 +1,6 @@
 #include "qt/dialog_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QProgressBar>
@@ -111,23 +113,30 @@ void DialogWindow::Build() {
   if (!tmpl_.menu.empty()) {
     menuBar_ = new QMenuBar(this);
     menuBar_->setNativeMenuBar(false);
+    for (const ui::MenuEntry& entry : tmpl_.menu) {
+      if (entry.kind != ui::MenuEntryKind::kCommand || commandActions_.count(entry.command)) {
+        continue;
+      }
+      auto* action = new QAction(FromView(entry.text), this);
+      if (!entry.shortcut.empty()) {
+        action->setShortcut(QKeySequence(FromView(entry.shortcut)));
+        action->setShortcutContext(Qt::WindowShortcut);
+      }
+      addAction(action);
+      const int id = entry.command;
+      connect(action, &QAction::triggered, this,
+              [this, id] { Command(id, Notification::Clicked); });
+      commandActions_[id] = action;
+    }
     for (const std::string_view name : ui::MenuNames(tmpl_.menu)) {
       QMenu* menu = menuBar_->addMenu(FromView(name));
-      for (const ui::MenuEntry& entry : tmpl_.menu) {
-        if (entry.menu != name) continue;
-        if (entry.kind == ui::MenuEntryKind::kSeparator) {
-          menu->addSeparator();
-          continue;
-        }
-        QAction* action = menu->addAction(FromView(entry.text));
-        if (!entry.shortcut.empty()) {
-          action->setShortcut(QKeySequence(FromView(entry.shortcut)));
-          action->setShortcutContext(Qt::WindowShortcut);
-        }
-        const int id = entry.command;
-        connect(action, &QAction::triggered, this,
-                [this, id] { Command(id, Notification::Clicked); });
-      }
+      menus_[name] = menu;
+      // The dialog brings its lists up to date (the boards found) as the menu opens.
+      connect(menu, &QMenu::aboutToShow, this, [this, name] {
+        Send({ui::MsgKind::InitMenu});
+        FillMenu(name);
+      });
+      FillMenu(name);
     }
     top = menuBar_->sizeHint().height();
     menuBar_->setGeometry(0, 0, client_->width(), top);
@@ -763,12 +772,49 @@ void DialogWindow::KillTimer(int timerId) {
   if (auto it = timers_.find(timerId); it != timers_.end()) it->second->stop();
 }
 
+void DialogWindow::FillMenu(std::string_view name) {
+  const auto found = menus_.find(name);
+  if (found == menus_.end()) return;
+  QMenu* menu = found->second;
+  // Actions of the table belong to the window and stay; a list's belong to the menu and go
+  // later, since the one chosen may be the action whose signal runs this (a recent file's).
+  for (QAction* action : menu->actions()) {
+    menu->removeAction(action);
+    if (action->parent() == menu) action->deleteLater();
+  }
+  for (const ui::MenuItem& item : ui::MenuItems(tmpl_.menu, name, menuLists_)) {
+    if (item.separator) {
+      menu->addSeparator();
+      continue;
+    }
+    if (const auto command = commandActions_.find(item.id); command != commandActions_.end()) {
+      menu->addAction(command->second);
+      continue;
+    }
+    QAction* action = menu->addAction(FromView(item.text));
+    action->setEnabled(!item.grayed);
+    action->setCheckable(item.checked);
+    action->setChecked(item.checked);
+    const int id = item.id;
+    connect(action, &QAction::triggered, this, [this, id] { Command(id, Notification::Clicked); });
+  }
+}
+
+void DialogWindow::SetMenuList(int firstCommand, std::span<const ui::MenuItem> items) {
+  menuLists_[firstCommand].assign(items.begin(), items.end());
+  for (const ui::MenuEntry& entry : tmpl_.menu) {
+    if (entry.kind == ui::MenuEntryKind::kList && entry.command == firstCommand) {
+      FillMenu(entry.menu);
+    }
+  }
+}
+
 void DialogWindow::AppendSystemMenuSeparator() {
-  systemMenu_.push_back({0, "", true, false});
+  systemMenu_.push_back(ui::SeparatorItem());
 }
 
 void DialogWindow::AppendSystemMenuItem(int command, std::string_view text) {
-  systemMenu_.push_back({command, std::string(text), false, false});
+  systemMenu_.push_back(ui::CommandItem(command, std::string(text)));
 }
 
 int DialogWindow::MessageBox(std::string_view text, std::string_view caption, unsigned type) {

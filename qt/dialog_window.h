@@ -14,6 +14,7 @@
 #include "ui/dialog.h"
 #include "ui/resources.h"
 #include "ui/window_port.h"
+#include "ui/window_rules.h"
 
 class QEventLoop;
 class QMenuBar;
@@ -118,6 +119,7 @@ class DialogWindow : public QDialog, public ui::WindowPort {
   void KillTimer(int timerId) override;
   void AppendSystemMenuSeparator() override;
   void AppendSystemMenuItem(int command, std::string_view text) override;
+  void SetMenuList(int firstCommand, std::span<const ui::MenuItem> items) override;
   int MessageBox(std::string_view text, std::string_view caption, unsigned type) override;
   int TrackPopupMenu(std::span<const ui::MenuItem> items, ui::Point screenPoint) override;
   void RepaintNow() override;
@@ -144,6 +146,8 @@ class DialogWindow : public QDialog, public ui::WindowPort {
   void PressDefaultButton();
   void OnTimerTick(int timerId);
   void TakeScreenshot();
+  // Fills a menu of the menu bar from the table and the lists as they are now.
+  void FillMenu(std::string_view name);
   // Programmatic list changes must not look like the user's.
   struct Quiet;
 
@@ -166,6 +170,10 @@ class DialogWindow : public QDialog, public ui::WindowPort {
   QString screenshotPath_;
   QWidget* client_ = nullptr;
   QMenuBar* menuBar_ = nullptr;
+  std::map<std::string_view, QMenu*> menus_;
+  // The table's commands, made once: their shortcuts work whether or not a menu shows them.
+  std::map<int, QAction*> commandActions_;
+  ui::MenuLists menuLists_;
   QWidget* strip_ = nullptr;  // a Qt child, made at the first run
   QProgressBar* progress_ = nullptr;
   QPushButton* stop_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +32,11 @@ namespace {
 
 QString FromView(std::string_view s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// A file name as the program holds it (the file system's bytes, as QFile::encodeName gave them).
+QString FromLocal(std::string_view path) {
+  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 
 // Boxes, menus and the file dialog want the arrow, even while a command shows the wait cursor.
@@ -303,7 +309,8 @@ int QtHost::TrackMenu(QWidget* owner, std::span<const ui::MenuItem> items,
 }
 
 std::optional<std::string> QtHost::GetOpenFileName(std::string_view filterName,
-                                                   std::string_view pattern) {
+                                                   std::string_view pattern,
+                                                   std::string_view initial) {
   QString patterns = FromView(pattern);
   patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
   QString filter = FromView(filterName);
@@ -312,14 +319,17 @@ std::optional<std::string> QtHost::GetOpenFileName(std::string_view filterName,
     filter += QStringLiteral(" (") + patterns + QLatin1Char(')');
   }
   ArrowWhileOpen arrow;
-  const QString path = QFileDialog::getOpenFileName(BoxOwner(), QString(), QString(), filter);
+  // A file given as `initial` is shown chosen in its folder.
+  const QString path =
+      QFileDialog::getOpenFileName(BoxOwner(), QString(), FromLocal(initial), filter);
   if (path.isEmpty()) return std::nullopt;
   return QFile::encodeName(path).toStdString();
 }
 
 std::optional<std::string> QtHost::GetSaveFileName(std::string_view filterName,
                                                    std::string_view pattern,
-                                                   std::string_view defaultExtension) {
+                                                   std::string_view defaultExtension,
+                                                   std::string_view initial) {
   QString patterns = FromView(pattern);
   patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
   QString filter = FromView(filterName);
@@ -329,7 +339,7 @@ std::optional<std::string> QtHost::GetSaveFileName(std::string_view filterName,
   ArrowWhileOpen arrow;
   // Qt's own dialog, so that the default suffix applies (and asks before replacing the file
   // the name ends up with).
-  QFileDialog dialog(BoxOwner(), QString(), QString(), filter);
+  QFileDialog dialog(BoxOwner(), QString(), FromLocal(initial), filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(FromView(defaultExtension));
@@ -338,6 +348,35 @@ std::optional<std::string> QtHost::GetSaveFileName(std::string_view filterName,
   const QString path = dialog.selectedFiles().front();
   if (path.isEmpty()) return std::nullopt;
   return QFile::encodeName(path).toStdString();
+}
+
+std::optional<std::string> QtHost::ReadSetting(std::string_view section,
+                                               std::string_view name) const {
+  if (!settings_) return runSettings_.Read(section, name);
+  const QVariant value = settings_->value(FromView(section) + QLatin1Char('/') + FromView(name));
+  if (!value.isValid()) return std::nullopt;
+  return value.toString().toStdString();
+}
+
+void QtHost::WriteSetting(std::string_view section, std::string_view name, std::string_view value) {
+  if (!settings_) {
+    runSettings_.Write(section, name, value);
+    return;
+  }
+  const QString key = FromView(section) + QLatin1Char('/') + FromView(name);
+  if (value.empty()) {
+    settings_->remove(key);
+  } else {
+    settings_->setValue(key, FromView(value));
+  }
+  // Written now: a program that dies later keeps what the user chose.
+  settings_->sync();
+}
+
+void QtHost::KeepUserSettings() {
+  settings_ =
+      std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                  QStringLiteral("zbk-utility"), QStringLiteral("zbk-utility"));
 }
 
 ui::CursorToken QtHost::SetWaitCursor() {

@@ -14,8 +14,10 @@
 #include "program/windowed_host.h"
 #include "ui/cursor_stack.h"
 #include "ui/dialog.h"
+#include "ui/memory_settings.h"
 #include "ui/window_port.h"
 
+class QSettings;
 class QWidget;
 
 namespace qthost {
@@ -47,10 +49,18 @@ class QtHost : public program::WindowedHost {
   int RunModal(ui::CDialog& dialog, ui::CDialog* owner) override;
   bool CreateModeless(ui::CDialog& dialog, ui::CDialog* owner) override;
   int AppMessageBox(std::string_view text, unsigned type) override;
-  std::optional<std::string> GetOpenFileName(std::string_view filterName,
-                                             std::string_view pattern) override;
+  std::optional<std::string> GetOpenFileName(std::string_view filterName, std::string_view pattern,
+                                             std::string_view initial) override;
   std::optional<std::string> GetSaveFileName(std::string_view filterName, std::string_view pattern,
-                                             std::string_view defaultExtension) override;
+                                             std::string_view defaultExtension,
+                                             std::string_view initial) override;
+  // QSettings once KeepUserSettings was called (~/.config/zbk-utility/zbk-utility.conf), else
+  // memory.
+  std::optional<std::string> ReadSetting(std::string_view section,
+                                         std::string_view name) const override;
+  void WriteSetting(std::string_view section, std::string_view name,
+                    std::string_view value) override;
+  void KeepUserSettings() override;
   ui::CursorToken SetWaitCursor() override;
   void RestoreCursor(ui::CursorToken token) override;
   // In the innermost modal dialog's window: its title and a bar over its largest list.
@@ -100,6 +110,8 @@ class QtHost : public program::WindowedHost {
   int repaintDepth_ = 0;
   std::unique_ptr<RunInputFilter> runFilter_;
   bool clipboardOpen_ = false;
+  std::unique_ptr<QSettings> settings_;
+  ui::MemorySettings runSettings_;
 };
 
 }  // namespace qthost

@@ -61,7 +61,13 @@ class MessageMap {
   using Handler = std::function<void(D&, const Message&)>;
 
   MessageMap& OnCommand(int id, Notification code, void (D::*fn)()) {
-    entries_.push_back({MsgKind::Command, id, code, [fn](D& d, const Message&) { (d.*fn)(); }});
+    entries_.push_back({MsgKind::Command, id, code, [fn](D& d, const Message&) { (d.*fn)(); }, id});
+    return *this;
+  }
+  // Clicks of the ids first..last (a menu list's entries); the handler gets the id.
+  MessageMap& OnClickedRange(int first, int last, void (D::*fn)(int)) {
+    entries_.push_back({MsgKind::Command, first, Notification::Clicked,
+                        [fn](D& d, const Message& m) { (d.*fn)(m.id); }, last});
     return *this;
   }
   MessageMap& OnClicked(int id, void (D::*fn)()) {
@@ -75,6 +81,11 @@ class MessageMap {
   MessageMap& OnSysCommand(void (D::*fn)(unsigned)) {
     entries_.push_back({MsgKind::SysCommand, 0, Notification::Clicked,
                         [fn](D& d, const Message& m) { (d.*fn)(m.param); }});
+    return *this;
+  }
+  MessageMap& OnInitMenu(void (D::*fn)()) {
+    entries_.push_back(
+        {MsgKind::InitMenu, 0, Notification::Clicked, [fn](D& d, const Message&) { (d.*fn)(); }});
     return *this;
   }
   MessageMap& OnPaint(void (D::*fn)()) {
@@ -91,7 +102,9 @@ class MessageMap {
   bool Dispatch(D& dialog, const Message& m) const {
     for (const auto& e : entries_) {
       if (e.kind != m.kind) continue;
-      if (m.kind == MsgKind::Command && (e.id != m.id || e.code != m.code)) continue;
+      if (m.kind == MsgKind::Command && (m.id < e.id || m.id > e.idLast || e.code != m.code)) {
+        continue;
+      }
       e.handler(dialog, m);
       return true;
     }
@@ -106,6 +119,7 @@ class MessageMap {
     int id;
     Notification code;
     Handler handler;
+    int idLast = 0;  // commands: the last id handled, `id` for one
   };
   std::vector<Entry> entries_;
 };

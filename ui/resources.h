@@ -74,6 +74,9 @@ struct ControlTemplate {
 enum class MenuEntryKind {
   kCommand,
   kSeparator,
+  // A list the dialog fills while it runs (WindowPort::SetMenuList), named by its first command;
+  // `text`, grayed, stands in for it while it is empty (none when empty too).
+  kList,
 };
 
 // One entry of a window's menu bar. Entries of one menu follow its first in the table; a menu

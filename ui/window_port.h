@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ui/key_decision.h"
 
@@ -63,7 +64,8 @@ enum class MsgKind {
   Timer,       // param = timer id
   SysCommand,  // param = command id
   Paint,
-  Destroy,  // the window is about to go
+  Destroy,   // the window is about to go
+  InitMenu,  // a menu of the menu bar is about to open: its lists may be brought up to date
 };
 
 enum class Notification {
@@ -113,7 +115,23 @@ struct MenuItem {
   std::string text;
   bool separator = false;
   bool grayed = false;
+  bool checked = false;
+  std::string shortcut;  // "Ctrl+E": shown beside the text; the host binds the key itself
 };
+
+inline MenuItem CommandItem(int id, std::string text, bool grayed = false, bool checked = false) {
+  MenuItem item;
+  item.id = id;
+  item.text = std::move(text);
+  item.grayed = grayed;
+  item.checked = checked;
+  return item;
+}
+inline MenuItem SeparatorItem() {
+  MenuItem item;
+  item.separator = true;
+  return item;
+}
 
 class WindowPort {
  public:
@@ -170,6 +188,9 @@ class WindowPort {
   // The window's system menu; hosts without one offer its items another way.
   virtual void AppendSystemMenuSeparator() = 0;
   virtual void AppendSystemMenuItem(int command, std::string_view text) = 0;
+  // The items of a list in the menu bar (MenuEntryKind::kList, named by its first command). The
+  // host shows them the next time the menu opens, or at once; hosts without a menu bar keep them.
+  virtual void SetMenuList(int firstCommand, std::span<const MenuItem> items) = 0;
   // Message box owned by this window; the answer is IDOK or IDCANCEL.
   virtual int MessageBox(std::string_view text, std::string_view caption, unsigned type) = 0;
   // The chosen command id, 0 when the menu was dismissed.
@@ -200,14 +221,25 @@ class Host {
 
   // A message box with the application's name as caption.
   virtual int AppMessageBox(std::string_view text, unsigned type) = 0;
-  // The open-file dialog with one filter; nullopt when the user cancels.
+  // The open-file dialog with one filter; nullopt when the user cancels. `initial` is where it
+  // opens: a folder, or a file, which it then shows chosen; empty for the system's choice.
   virtual std::optional<std::string> GetOpenFileName(std::string_view filterName,
-                                                     std::string_view pattern) = 0;
+                                                     std::string_view pattern,
+                                                     std::string_view initial = {}) = 0;
   // The save-file dialog with one filter; it asks before it lets an existing file be chosen, and
   // adds `defaultExtension` (without its dot) to a name typed without one. nullopt on cancel.
   virtual std::optional<std::string> GetSaveFileName(std::string_view filterName,
                                                      std::string_view pattern,
-                                                     std::string_view defaultExtension) = 0;
+                                                     std::string_view defaultExtension,
+                                                     std::string_view initial = {}) = 0;
+
+  // The user's settings, kept from one run to the next (the HEX files' folder, the recent
+  // files): a value of a section, nullopt when none is kept. Writing an empty value removes it.
+  // Hosts that keep nothing (batch mode, pictures for the documentation) keep them for the run.
+  virtual std::optional<std::string> ReadSetting(std::string_view section,
+                                                 std::string_view name) const = 0;
+  virtual void WriteSetting(std::string_view section, std::string_view name,
+                            std::string_view value) = 0;
 
   // A window of its own for the dialog, named by the menu command that asks for it (the wiring
   // and timing window); false where the host has none. A second call brings the first forward.

@@ -114,6 +114,43 @@ std::vector<std::string_view> MenuNames(std::span<const MenuEntry> entries) {
   return names;
 }
 
+std::vector<MenuItem> MenuItems(std::span<const MenuEntry> entries, std::string_view menu,
+                                const MenuLists& lists) {
+  std::vector<MenuItem> items;
+  for (const MenuEntry& e : entries) {
+    if (e.menu != menu) continue;
+    switch (e.kind) {
+      case MenuEntryKind::kCommand:
+        items.push_back(CommandItem(e.command, std::string(e.text)));
+        items.back().shortcut = std::string(e.shortcut);
+        break;
+      case MenuEntryKind::kSeparator:
+        items.push_back(SeparatorItem());
+        break;
+      case MenuEntryKind::kList: {
+        const auto list = lists.find(e.command);
+        if (list != lists.end() && !list->second.empty()) {
+          items.insert(items.end(), list->second.begin(), list->second.end());
+        } else if (!e.text.empty()) {
+          items.push_back(CommandItem(e.command, std::string(e.text), true));
+        }
+        break;
+      }
+    }
+  }
+  return TrimSeparators(items);
+}
+
+std::string NumberedMenuText(int number, std::string_view text) {
+  std::string out = number >= 1 && number <= 9 ? "&" + std::to_string(number) + " "
+                                               : std::to_string(number) + " ";
+  for (const char c : text) {
+    if (c == '&') out += '&';
+    out += c;
+  }
+  return out;
+}
+
 std::optional<int> FirstCommand(std::span<const MenuItem> items) {
   for (const auto& item : items) {
     if (!item.separator) return item.id;

@@ -5,6 +5,7 @@
 // out from here, so the three agree.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -147,6 +148,18 @@ std::optional<ShortcutKeys> ParseShortcut(std::string_view shortcut);
 
 // The menus of a menu bar table, in the order their first entries come.
 std::vector<std::string_view> MenuNames(std::span<const MenuEntry> entries);
+
+// The lists of a menu bar as the window holds them now, by their first command.
+using MenuLists = std::map<int, std::vector<MenuItem>>;
+
+// What menu `menu` of a menu bar table shows: its commands with their shortcuts, each list as
+// `lists` holds it (or its grayed stand-in), and separators only between items.
+std::vector<MenuItem> MenuItems(std::span<const MenuEntry> entries, std::string_view menu,
+                                const MenuLists& lists);
+
+// The text of the n-th entry (from 1) of a list such as the recent files: "&1 " and the text,
+// whose own '&' are doubled so that they show; from the 10th on there is no mnemonic.
+std::string NumberedMenuText(int number, std::string_view text);
 
 // The first command of a menu (the program's About item in the system menu, which F1 asks for);
 // nullopt when it has none.

@@ -181,26 +181,21 @@ void DialogWindow::BuildMenuBar() {
   HMENU bar = CreateMenu();
   if (!bar) return;
   std::vector<ACCEL> keys;
+  for (const ui::MenuEntry& entry : tmpl_.menu) {
+    if (entry.kind != ui::MenuEntryKind::kCommand) continue;
+    if (const auto parsed = ui::ParseShortcut(entry.shortcut)) {
+      ACCEL a{};
+      a.fVirt = static_cast<BYTE>(FVIRTKEY | (parsed->ctrl ? FCONTROL : 0) |
+                                  (parsed->shift ? FSHIFT : 0));
+      a.key = static_cast<WORD>(parsed->key);
+      a.cmd = static_cast<WORD>(entry.command);
+      keys.push_back(a);
+    }
+  }
   for (const std::string_view name : ui::MenuNames(tmpl_.menu)) {
     HMENU popup = CreatePopupMenu();
-    for (const ui::MenuEntry& entry : tmpl_.menu) {
-      if (entry.menu != name) continue;
-      if (entry.kind == ui::MenuEntryKind::kSeparator) {
-        AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
-        continue;
-      }
-      std::wstring text = Widen(entry.text);
-      if (!entry.shortcut.empty()) text += L"\t" + Widen(entry.shortcut);
-      AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(entry.command), text.c_str());
-      if (const auto parsed = ui::ParseShortcut(entry.shortcut)) {
-        ACCEL a{};
-        a.fVirt = static_cast<BYTE>(FVIRTKEY | (parsed->ctrl ? FCONTROL : 0) |
-                                    (parsed->shift ? FSHIFT : 0));
-        a.key = static_cast<WORD>(parsed->key);
-        a.cmd = static_cast<WORD>(entry.command);
-        keys.push_back(a);
-      }
-    }
+    popups_.emplace_back(name, popup);
+    FillMenu(name);
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), Widen(name).c_str());
   }
   // The controls keep their rectangles: the window grows by what the menu takes of the client.
@@ -215,6 +210,34 @@ void DialogWindow::BuildMenuBar() {
                  window.bottom - window.top + grow, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (!keys.empty()) accel_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+}
+
+void DialogWindow::FillMenu(std::string_view name) {
+  const auto found = std::find_if(popups_.begin(), popups_.end(),
+                                  [name](const auto& popup) { return popup.first == name; });
+  if (found == popups_.end()) return;
+  HMENU popup = found->second;
+  while (GetMenuItemCount(popup) > 0) DeleteMenu(popup, 0, MF_BYPOSITION);
+  for (const ui::MenuItem& item : ui::MenuItems(tmpl_.menu, name, menuLists_)) {
+    if (item.separator) {
+      AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    std::wstring text = Widen(item.text);
+    if (!item.shortcut.empty()) text += L"\t" + Widen(item.shortcut);
+    const UINT flags =
+        MF_STRING | (item.grayed ? MF_GRAYED : 0u) | (item.checked ? MF_CHECKED : 0u);
+    AppendMenuW(popup, flags, static_cast<UINT_PTR>(item.id), text.c_str());
+  }
+}
+
+void DialogWindow::SetMenuList(int firstCommand, std::span<const ui::MenuItem> items) {
+  menuLists_[firstCommand].assign(items.begin(), items.end());
+  for (const ui::MenuEntry& entry : tmpl_.menu) {
+    if (entry.kind == ui::MenuEntryKind::kList && entry.command == firstCommand) {
+      FillMenu(entry.menu);
+    }
+  }
 }
 
 void DialogWindow::RunEnded() {
@@ -251,6 +274,17 @@ INT_PTR DialogWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_COMMAND:
       OnCommandMessage(wParam, lParam);
       return TRUE;
+    case WM_INITMENUPOPUP: {
+      // A menu of the menu bar opens: the dialog brings its lists up to date first.
+      const HMENU opening = reinterpret_cast<HMENU>(wParam);
+      for (const auto& [name, popup] : popups_) {
+        if (popup != opening || HIWORD(lParam)) continue;
+        Send({ui::MsgKind::InitMenu});
+        FillMenu(name);
+        return TRUE;
+      }
+      return FALSE;
+    }
     case kCloseAfterRunMessage:
       // Not under a box the handler still shows: after it.
       if (!IsWindowEnabled(hwnd_)) {
@@ -797,14 +831,14 @@ void DialogWindow::KillTimer(int timerId) {
 void DialogWindow::AppendSystemMenuSeparator() {
   if (HMENU menu = hwnd_ ? GetSystemMenu(hwnd_, FALSE) : nullptr) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    systemMenu_.push_back({0, "", true, false});
+    systemMenu_.push_back(ui::SeparatorItem());
   }
 }
 
 void DialogWindow::AppendSystemMenuItem(int command, std::string_view text) {
   if (HMENU menu = hwnd_ ? GetSystemMenu(hwnd_, FALSE) : nullptr) {
     AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(command), Widen(text).c_str());
-    systemMenu_.push_back({command, std::string(text), false, false});
+    systemMenu_.push_back(ui::CommandItem(command, std::string(text)));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "ui/dialog.h"
 #include "ui/resources.h"
 #include "ui/window_port.h"
+#include "ui/window_rules.h"
 #include "win32/win32_api.h"
 
 namespace win32host {
@@ -100,6 +101,7 @@ class DialogWindow : public ui::WindowPort {
   void KillTimer(int timerId) override;
   void AppendSystemMenuSeparator() override;
   void AppendSystemMenuItem(int command, std::string_view text) override;
+  void SetMenuList(int firstCommand, std::span<const ui::MenuItem> items) override;
   int MessageBox(std::string_view text, std::string_view caption, unsigned type) override;
   int TrackPopupMenu(std::span<const ui::MenuItem> items, ui::Point screenPoint) override;
   void RepaintNow() override;
@@ -131,6 +133,8 @@ class DialogWindow : public ui::WindowPort {
   void CentreOnOwner();
   // The template's menu bar and its shortcuts; the window grows by the menu's height.
   void BuildMenuBar();
+  // Fills a popup of the menu bar from the table and the lists as they are now.
+  void FillMenu(std::string_view name);
   const ui::ControlTemplate* TemplateOf(int id) const;
   ui::ControlKind KindOf(int id) const;
   void Send(const ui::Message& message);
@@ -159,6 +163,8 @@ class DialogWindow : public ui::WindowPort {
   std::wstring titleBeforeProgress_;
   bool closeAfterRun_ = false;
   HACCEL accel_ = nullptr;
+  std::vector<std::pair<std::string_view, HMENU>> popups_;  // the menu bar's, by name
+  ui::MenuLists menuLists_;
 };
 
 // The popup menu of `items`, for TrackPopupMenu; the caller destroys it.

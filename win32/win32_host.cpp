@@ -354,8 +354,27 @@ int Win32Host::AppMessageBox(std::string_view text, unsigned type) {
   return ShowMessageBox(owner, text, ui::GetResources().appName, type);
 }
 
+namespace {
+
+// Where a file dialog opens: a folder as its first folder, a file chosen in its own.
+void StartFileDialogAt(std::string_view initial, std::wstring& file, std::wstring& folder,
+                       OPENFILENAMEW& ofn) {
+  if (initial.empty()) return;
+  const std::wstring wide = Widen(initial);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    folder = wide;
+    ofn.lpstrInitialDir = folder.c_str();
+  } else if (wide.size() < file.size()) {
+    std::copy(wide.begin(), wide.end(), file.begin());
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> Win32Host::GetOpenFileName(std::string_view filterName,
-                                                      std::string_view pattern) {
+                                                      std::string_view pattern,
+                                                      std::string_view initial) {
   // Pairs of NUL-terminated texts, the list ending with an empty one.
   std::wstring filter = Widen(filterName);
   filter.push_back(L'\0');
@@ -372,13 +391,16 @@ std::optional<std::string> Win32Host::GetOpenFileName(std::string_view filterNam
   ofn.nMaxFile = static_cast<DWORD>(file.size());
   ofn.Flags =
       OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  std::wstring folder;
+  StartFileDialogAt(initial, file, folder, ofn);
   if (!GetOpenFileNameW(&ofn)) return std::nullopt;
   return Narrow(file.c_str());
 }
 
 std::optional<std::string> Win32Host::GetSaveFileName(std::string_view filterName,
                                                       std::string_view pattern,
-                                                      std::string_view defaultExtension) {
+                                                      std::string_view defaultExtension,
+                                                      std::string_view initial) {
   std::wstring filter = Widen(filterName);
   filter.push_back(L'\0');
   filter += Widen(pattern);
@@ -396,8 +418,57 @@ std::optional<std::string> Win32Host::GetSaveFileName(std::string_view filterNam
   ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
   ofn.Flags =
       OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  std::wstring folder;
+  StartFileDialogAt(initial, file, folder, ofn);
   if (!GetSaveFileNameW(&ofn)) return std::nullopt;
   return Narrow(file.c_str());
+}
+
+std::optional<std::string> Win32Host::ReadSetting(std::string_view section,
+                                                  std::string_view name) const {
+  if (!keepSettings_) return runSettings_.Read(section, name);
+  const std::wstring key = std::wstring(kSettingsKey) + L"\\" + Widen(section);
+  const std::wstring value = Widen(name);
+  DWORD bytes = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), value.c_str(), RRF_RT_REG_SZ, nullptr, nullptr,
+                   &bytes) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
+  bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), value.c_str(), RRF_RT_REG_SZ, nullptr,
+                   text.data(), &bytes) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  text.resize(wcsnlen(text.c_str(), text.size()));
+  return Narrow(text);
+}
+
+void Win32Host::WriteSetting(std::string_view section, std::string_view name,
+                             std::string_view value) {
+  if (!keepSettings_) {
+    runSettings_.Write(section, name, value);
+    return;
+  }
+  const std::wstring key = std::wstring(kSettingsKey) + L"\\" + Widen(section);
+  const std::wstring valueName = Widen(name);
+  if (value.empty()) {
+    HKEY open = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, &open) == ERROR_SUCCESS) {
+      RegDeleteValueW(open, valueName.c_str());
+      RegCloseKey(open);
+    }
+    return;
+  }
+  HKEY created = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      &created, nullptr) != ERROR_SUCCESS) {
+    return;  // the settings are a convenience: the command goes on without them
+  }
+  const std::wstring text = Widen(value);
+  RegSetValueExW(created, valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(created);
 }
 
 ui::CursorToken Win32Host::SetWaitCursor() {

@@ -17,6 +17,7 @@
 #include "program/windowed_host.h"
 #include "ui/cursor_stack.h"
 #include "ui/dialog.h"
+#include "ui/memory_settings.h"
 #include "ui/window_port.h"
 #include "win32/win32_api.h"
 
@@ -50,10 +51,20 @@ class Win32Host : public program::WindowedHost {
   int RunModal(ui::CDialog& dialog, ui::CDialog* owner) override;
   bool CreateModeless(ui::CDialog& dialog, ui::CDialog* owner) override;
   int AppMessageBox(std::string_view text, unsigned type) override;
-  std::optional<std::string> GetOpenFileName(std::string_view filterName,
-                                             std::string_view pattern) override;
+  std::optional<std::string> GetOpenFileName(std::string_view filterName, std::string_view pattern,
+                                             std::string_view initial) override;
   std::optional<std::string> GetSaveFileName(std::string_view filterName, std::string_view pattern,
-                                             std::string_view defaultExtension) override;
+                                             std::string_view defaultExtension,
+                                             std::string_view initial) override;
+  // Under kSettingsKey once KeepUserSettings was called, else in memory: a section is a subkey,
+  // a name a REG_SZ value.
+  std::optional<std::string> ReadSetting(std::string_view section,
+                                         std::string_view name) const override;
+  void WriteSetting(std::string_view section, std::string_view name,
+                    std::string_view value) override;
+  void KeepUserSettings() override { keepSettings_ = true; }
+  static constexpr const wchar_t* kSettingsKey =
+      L"Software\\Local AppWizard-Generated Applications\\ZBK Utility";
   ui::CursorToken SetWaitCursor() override;
   void RestoreCursor(ui::CursorToken token) override;
   // In the innermost modal dialog's window: its title and a bar over its largest list.
@@ -116,6 +127,8 @@ class Win32Host : public program::WindowedHost {
   std::string screenshotFailure_;
   HWND clipboardWindow_ = nullptr;
   bool clipboardOpen_ = false;
+  bool keepSettings_ = false;
+  ui::MemorySettings runSettings_;
 };
 
 }  // namespace win32host

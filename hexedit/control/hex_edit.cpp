@@ -117,10 +117,10 @@ bool CHexEdit::OnContextMenu(ui::Point screenPoint) {
   std::vector<ui::MenuItem> items;
   for (const auto& entry : kContextMenu) {
     if (entry.separator) {
-      items.push_back({0, "", true, false});
+      items.push_back(ui::SeparatorItem());
     } else {
-      items.push_back({static_cast<int>(entry.id), std::string(entry.text), false,
-                       IsMenuEntryGreyed(entry.id, state, facts)});
+      items.push_back(ui::CommandItem(static_cast<int>(entry.id), std::string(entry.text),
+                                      IsMenuEntryGreyed(entry.id, state, facts)));
     }
   }
   const int chosen = port->TrackPopupMenu(items, screenPoint);

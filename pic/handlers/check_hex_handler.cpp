@@ -15,8 +15,7 @@ namespace app {
 
 void Chid_testDlg::OnCheckHexFile() {
   BeginCommand();
-  const std::optional<std::string> chosen =
-      ui::CurrentHost().GetOpenFileName("Fichier hex", "*.hex");
+  const std::optional<std::string> chosen = AskHexFileToOpen();
   if (!chosen) {
     SetOutcome(Outcome::kCancelled, kNoHexFileChosen);
     return;

@@ -145,7 +145,7 @@ void Chid_testDlg::OnBnClickedProgramPic() {
   m_bPicNeedsReset = 1;
 
   ui::Host& host = ui::CurrentHost();
-  const std::optional<std::string> chosen = host.GetOpenFileName("Fichier hex", "*.hex");
+  const std::optional<std::string> chosen = AskHexFileToOpen();
   if (!chosen) {
     SetOutcome(Outcome::kCancelled, kNoHexFileChosen);
     return;

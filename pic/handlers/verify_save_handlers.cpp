@@ -152,8 +152,7 @@ void Chid_testDlg::OnVerifyPic() {
   BeginCommand();
   if (!BoardFound()) return;
 
-  const std::optional<std::string> chosen =
-      ui::CurrentHost().GetOpenFileName("Fichier hex", "*.hex");
+  const std::optional<std::string> chosen = AskHexFileToOpen();
   if (!chosen) {
     SetOutcome(Outcome::kCancelled, kNoHexFileChosen);
     return;
@@ -305,8 +304,7 @@ void Chid_testDlg::OnSavePic() {
   BeginCommand();
   if (!BoardFound()) return;
 
-  const std::optional<std::string> chosen =
-      ui::CurrentHost().GetSaveFileName("Fichier hex", "*.hex", "hex");
+  const std::optional<std::string> chosen = AskHexFileToSave();
   if (!chosen) {
     SetOutcome(Outcome::kCancelled, kNoSaveFileChosen);
     return;
@@ -392,6 +390,7 @@ void Chid_testDlg::OnSavePic() {
     SetOutcome(Outcome::kFailed, kSaveFailed);
     return;
   }
+  RememberHexFile(*chosen);
   const std::string name = NameOf(*chosen);
   AppendLog("Save PIC: " + std::to_string(wordsRead) + " words read, " + std::to_string(kept) +
             " not erased, written to " + name);

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -393,6 +394,86 @@ class ProgressQtTest : public QObject {
     QVERIFY(!after.strip);
     QCOMPARE(after.title, QString("ZBK Utility V2.5"));
     QCOMPARE(last, QString("Verify PIC: all 240 words equal"));
+  }
+
+  // The recent HEX files and the folder are kept in QSettings from one run to the next, but
+  // only by a host told to keep them; the Board menu lists the boards as it opens.
+  void menuListsAndTheUsersSettings() {
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    const QString settingsFile = config.filePath("zbk-utility/zbk-utility.conf");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("chip.hex");
+    {
+      QFile f(file);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      const std::string text = testkit::kEndRecord + "\n";
+      f.write(text.data(), qint64(text.size()));
+    }
+    const auto menuTexts = [](qthost::DialogWindow& window, int index) {
+      QMenu* menu = window.MenuBar()->actions().at(index)->menu();
+      emit menu->aboutToShow();
+      QStringList texts;
+      for (QAction* a : menu->actions()) {
+        texts << (a->isSeparator() ? QString("-")
+                                   : a->text() + (a->isChecked() ? QString(" [x]") : QString()));
+      }
+      return texts;
+    };
+    const auto checkHex = [](qthost::DialogWindow& window) {
+      for (QAction* a : window.MenuBar()->actions().first()->menu()->actions()) {
+        if (a->text() != "&Check HEX file...") continue;
+        a->trigger();
+        return;
+      }
+    };
+
+    Answerer answerer(file);
+    {
+      // Pictures and tests: nothing reaches the user's settings.
+      MainWindow m;
+      app::Chid_testDlg dlg;
+      m.Run(dlg, checkHex);
+      QVERIFY(!QFile::exists(settingsFile));
+    }
+    QStringList fileMenu, boardMenu;
+    {
+      MainWindow m;
+      m.host.KeepUserSettings();
+      app::Chid_testDlg dlg;
+      m.Run(dlg, [&](qthost::DialogWindow& window) {
+        checkHex(window);
+        fileMenu = menuTexts(window, 0);
+        boardMenu = menuTexts(window, 1);
+      });
+    }
+    QVERIFY(fileMenu.contains("&1 " + file));
+    QCOMPARE(boardMenu.mid(0, 2), (QStringList{"&1 sim:hid#0 [x]", "-"}));
+    QSettings kept(settingsFile, QSettings::IniFormat);
+    QCOMPARE(kept.value("Recent File List/File1").toString(), file);
+    QCOMPARE(kept.value("Settings/Hex folder").toString(), dir.path());
+    {
+      // The next run lists it from the start, and choosing it programs it: the action chosen
+      // outlives the list it is rebuilt into.
+      MainWindow m;
+      m.host.KeepUserSettings();
+      app::Chid_testDlg dlg;
+      std::size_t sentBefore = 0;
+      m.Run(dlg, [&](qthost::DialogWindow& window) {
+        fileMenu = menuTexts(window, 0);
+        sentBefore = m.sent.size();
+        for (QAction* a : window.MenuBar()->actions().first()->menu()->actions()) {
+          if (a->text() != "&1 " + file) continue;
+          a->trigger();
+          break;
+        }
+        QApplication::processEvents();
+      });
+      QVERIFY(m.sent.size() > sentBefore);
+      QCOMPARE(QString::fromStdString(dlg.m_outcome.reason), QString());
+      QCOMPARE(dlg.m_outcome.kind, app::Outcome::kDone);
+    }
+    QVERIFY(fileMenu.contains("&1 " + file));
   }
 
   // Many more lines than the log shows: the newest one is always in view, and nothing is left

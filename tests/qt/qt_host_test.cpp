@@ -680,8 +680,8 @@ class QtHostTest : public QObject {
 
   void popupMenuReturnsTheChoice() {
     Opened o(app::IDD_HID_TEST_DIALOG);
-    const std::vector<ui::MenuItem> items = {
-        {199, "&Annuler", false, true}, {0, "", true, false}, {768, "&Couper", false, false}};
+    const std::vector<ui::MenuItem> items = {ui::CommandItem(199, "&Annuler", true),
+                                             ui::SeparatorItem(), ui::CommandItem(768, "&Couper")};
     bool greyed = false;
     WhenModalUp([&greyed](QWidget* up) {
       auto* menu = qobject_cast<QMenu*>(up);
@@ -813,12 +813,12 @@ class QtHostTest : public QObject {
       dialog->selectFile(file);
       static_cast<QDialog*>(dialog)->accept();
     });
-    QCOMPARE(host_->GetOpenFileName("Fichier hex", "*.hex").value_or(""), file.toStdString());
+    QCOMPARE(host_->GetOpenFileName("Fichier hex", "*.hex", "").value_or(""), file.toStdString());
     QCOMPARE(filters, QStringList{"Fichier hex (*.hex)"});
     WhenModalUp([](QWidget* up) {
       if (auto* dialog = qobject_cast<QFileDialog*>(up)) dialog->reject();
     });
-    QVERIFY(!host_->GetOpenFileName("Fichier hex", "*.hex").has_value());
+    QVERIFY(!host_->GetOpenFileName("Fichier hex", "*.hex", "").has_value());
   }
 
   void clipboardAndWaitCursor() {

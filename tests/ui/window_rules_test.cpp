@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "ui/long_run.h"
+#include "ui/recent_files.h"
 
 namespace {
 
@@ -295,6 +297,91 @@ TEST(WindowRules, SeparatorsOnlyBetweenItems) {
     EXPECT_EQ(Shape(ui::TrimSeparators(menu)), c.trimmed) << '"' << c.menu << '"';
     EXPECT_EQ(ui::FirstCommand(menu), c.first) << '"' << c.menu << '"';
   }
+}
+
+TEST(WindowRules, MenuListsTakeTheirPlaceInTheMenu) {
+  using K = ui::MenuEntryKind;
+  const ui::MenuEntry table[] = {
+      {"&File", {}, 'a', "&Open", "Ctrl+O"},
+      {"&File", K::kSeparator},
+      {"&File", K::kList, 'r'},  // no stand-in: nothing while empty
+      {"&File", K::kSeparator},
+      {"&File", {}, 'x', "E&xit", ""},
+      {"&Board", K::kList, 'b', "No board"},
+      {"&Board", K::kSeparator},
+      {"&Board", {}, 'i', "&Identify", ""},
+  };
+  struct Case {
+    const char* menu;
+    ui::MenuLists lists;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"&File", {}, "a-x"},
+      {"&File", {{'r', {}}}, "a-x"},
+      {"&File", {{'r', {{'r', "1"}, {'s', "2"}}}}, "a-rs-x"},
+      {"&Board", {}, "b-i"},
+      {"&Board", {{'b', {{'b', "one"}, {'c', "two", false, false, true}}}}, "bc-i"},
+      {"&Help", {}, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Shape(ui::MenuItems(table, c.menu, c.lists)), c.shape) << c.menu;
+  }
+  const auto file = ui::MenuItems(table, "&File", {});
+  EXPECT_EQ(file[0].shortcut, "Ctrl+O");
+  const auto board = ui::MenuItems(table, "&Board", {});
+  EXPECT_TRUE(board[0].grayed);
+  EXPECT_EQ(board[0].text, "No board");
+  const auto listed =
+      ui::MenuItems(table, "&Board", {{'b', {{'b', "one"}, {'c', "two", false, false, true}}}});
+  EXPECT_FALSE(listed[0].checked);
+  EXPECT_TRUE(listed[1].checked);
+}
+
+TEST(WindowRules, NumberedMenuTexts) {
+  const std::tuple<int, const char*, const char*> cases[] = {
+      {1, "/home/a/chip.hex", "&1 /home/a/chip.hex"},
+      {5, "C:\\R&D\\x.hex", "&5 C:\\R&&D\\x.hex"},
+      {9, "&&", "&9 &&&&"},
+      {10, "ten", "10 ten"},
+  };
+  for (const auto& [number, text, shown] : cases) {
+    EXPECT_EQ(ui::NumberedMenuText(number, text), shown);
+  }
+}
+
+TEST(RecentFiles, NewestFirstOnceAndAtMostFive) {
+  ui::RecentFiles recent;
+  for (const char* path : {"a", "b", "c", "", "b", "d", "e", "f"}) recent.Add(path);
+  EXPECT_EQ(recent.Paths(), (std::vector<std::string>{"f", "e", "d", "b", "c"}));
+
+  std::map<std::string, std::string, std::less<>> kept{{"File1", "old1"}, {"File6", "never"}};
+  recent.Save([&](std::string_view name, std::string_view value) {
+    kept[std::string(name)] = std::string(value);
+  });
+  EXPECT_EQ(kept["File1"], "f");
+  EXPECT_EQ(kept["File5"], "c");
+  EXPECT_EQ(kept["File6"], "never");  // not a slot of ours
+
+  // A shorter list empties the slots after it, so an old entry does not come back.
+  ui::RecentFiles shorter;
+  shorter.Add("z");
+  shorter.Save([&](std::string_view name, std::string_view value) {
+    kept[std::string(name)] = std::string(value);
+  });
+  EXPECT_EQ(kept["File1"], "z");
+  EXPECT_EQ(kept["File2"], "");
+
+  // Loading skips holes and repeats, and reads no slot past the fifth.
+  const std::map<std::string, std::string, std::less<>> stored{
+      {"File1", "x"}, {"File2", ""}, {"File3", "y"}, {"File4", "x"}, {"File6", "w"}};
+  ui::RecentFiles loaded;
+  loaded.Load([&](std::string_view name) -> std::optional<std::string> {
+    const auto it = stored.find(name);
+    if (it == stored.end()) return std::nullopt;
+    return it->second;
+  });
+  EXPECT_EQ(loaded.Paths(), (std::vector<std::string>{"x", "y"}));
 }
 
 }  // namespace

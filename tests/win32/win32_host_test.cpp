@@ -396,6 +396,95 @@ TEST_F(Win32HostTest, MenuBarAboveTheControlsAndTheWindowGrowsByIt) {
   window.Destroy();
 }
 
+namespace {
+
+// A popup of the menu bar as it shows: texts ("-" for a separator), " [x]" when checked and
+// " (grayed)" when grayed.
+std::vector<std::string> PopupTexts(HMENU popup) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+    const UINT state = GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION);
+    if (state & MF_SEPARATOR) {
+      texts.push_back("-");
+      continue;
+    }
+    wchar_t text[256] = L"";
+    GetMenuStringW(popup, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+    std::string shown = win32host::Narrow(text);
+    if (state & MF_CHECKED) shown += " [x]";
+    if (state & MF_GRAYED) shown += " (grayed)";
+    texts.push_back(shown);
+  }
+  return texts;
+}
+
+}  // namespace
+
+TEST_F(Win32HostTest, MenuListsFillAsTheDialogSaysAndWhenAMenuOpens) {
+  hidlink::HidLink::Attach(nullptr);
+  hidlink::HidLink::Reset();
+  app::Chid_testDlg dlg;
+  ASSERT_TRUE(host_->CreateModeless(dlg, nullptr));
+  auto& window = WindowOf(dlg);
+  const HMENU bar = GetMenu(window.Hwnd());
+  ASSERT_NE(bar, nullptr);
+  const HMENU file = GetSubMenu(bar, 0);
+  const HMENU board = GetSubMenu(bar, 1);
+
+  const std::vector<ui::MenuItem> recent = {
+      ui::CommandItem(app::IDM_RECENT_FILE_FIRST, "&1 C:\\R&&D\\a.hex"),
+      ui::CommandItem(app::IDM_RECENT_FILE_FIRST + 1, "&2 C:\\b.hex")};
+  window.SetMenuList(app::IDM_RECENT_FILE_FIRST, recent);
+  EXPECT_EQ(PopupTexts(file),
+            (std::vector<std::string>{"&Program PIC...\tCtrl+P", "&Verify PIC...\tCtrl+E",
+                                      "&Save PIC to file...\tCtrl+S", "&Check HEX file...", "-",
+                                      "&1 C:\\R&&D\\a.hex", "&2 C:\\b.hex", "-", "E&xit\tCtrl+Q"}));
+  EXPECT_EQ(GetMenuItemID(file, 5), app::IDM_RECENT_FILE_FIRST);
+
+  window.SetMenuList(
+      app::IDM_BOARD_FIRST,
+      std::vector<ui::MenuItem>{ui::CommandItem(app::IDM_BOARD_FIRST, "&1 one"),
+                                ui::CommandItem(app::IDM_BOARD_FIRST + 1, "&2 two", false, true)});
+  EXPECT_EQ(PopupTexts(board)[1], "&2 two [x]");
+  // Opening the menu asks the dialog, which finds no board now: the stand-in, grayed.
+  SendMessageW(window.Hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(board), 1);
+  EXPECT_EQ(PopupTexts(board)[0], "No board found (grayed)");
+  // The shortcuts still work whatever the lists did: the table's keys stay in the accelerators.
+  EXPECT_NE(window.Accelerators(), nullptr);
+  window.Destroy();
+}
+
+TEST_F(Win32HostTest, SettingsReachTheRegistryOnlyWhenKept) {
+  // Run under Wine in the build's own prefix: this key there is the tests' own.
+  const std::wstring key = win32host::Win32Host::kSettingsKey;
+  RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+  const auto inRegistry = [&](const wchar_t* section, const wchar_t* name) {
+    wchar_t text[256] = L"";
+    DWORD bytes = sizeof text;
+    const std::wstring sub = key + L"\\" + section;
+    if (RegGetValueW(HKEY_CURRENT_USER, sub.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &bytes) !=
+        ERROR_SUCCESS) {
+      return std::string("(none)");
+    }
+    return win32host::Narrow(text);
+  };
+
+  host_->WriteSetting("Settings", "Hex folder", "C:\\chips");
+  EXPECT_EQ(host_->ReadSetting("Settings", "Hex folder").value_or(""), "C:\\chips");
+  EXPECT_EQ(inRegistry(L"Settings", L"Hex folder"), "(none)");
+
+  host_->KeepUserSettings();
+  const std::string name = "C:\\puces\\\xC3\xA9t\xC3\xA9.hex";  // UTF-8 "été"
+  host_->WriteSetting("Recent File List", "File1", name);
+  EXPECT_EQ(inRegistry(L"Recent File List", L"File1"), name);
+  EXPECT_EQ(host_->ReadSetting("Recent File List", "File1").value_or(""), name);
+  EXPECT_FALSE(host_->ReadSetting("Recent File List", "File2").has_value());
+  host_->WriteSetting("Recent File List", "File1", "");
+  EXPECT_EQ(inRegistry(L"Recent File List", L"File1"), "(none)");
+  EXPECT_FALSE(host_->ReadSetting("Recent File List", "File1").has_value());
+  RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+}
+
 TEST_F(Win32HostTest, DuringALongRunQueuedInputIsDroppedAndStopAndEscapeStop) {
   SmallDialog d;
   ASSERT_TRUE(host_->CreateModeless(d, nullptr));
