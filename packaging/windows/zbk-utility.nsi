@@ -41,8 +41,26 @@ Function .onInit
   SetShellVarContext current
 FunctionEnd
 
+; A running program's file cannot be deleted: stop before anything is removed, rather than take
+; the entry away and leave the program behind. $0 is the file's name.
+Function un.StopIfRunning
+  IfFileExists "$INSTDIR\$0" 0 done
+  ClearErrors
+  FileOpen $1 "$INSTDIR\$0" a
+  IfErrors 0 close
+  MessageBox MB_ICONSTOP "$0 is running: close it, then run the uninstaller again." /SD IDOK
+  Abort
+close:
+  FileClose $1
+done:
+FunctionEnd
+
 Function un.onInit
   SetShellVarContext current
+  StrCpy $0 "zbk-utility.exe"
+  Call un.StopIfRunning
+  StrCpy $0 "zbk.exe"
+  Call un.StopIfRunning
 FunctionEnd
 
 Section "Install"
