@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows executables into build-win/ with mingw-w64 and tests them under Wine
-# on a virtual display: the core tests, a batch run, and the utility's window, whose controls and
-# picture are checked against the main dialog's resource table.
+# on a virtual display: the core tests, a batch run, the utility's window, whose controls and
+# picture are checked against the main dialog's resource table, the version resources, and the
+# installer and the portable zip that the build makes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -66,6 +67,119 @@ assert types == ["start", "command", "command", "summary"], types
 assert objects[-1]["exit"] == 0
 print("zbk.exe --json:", len(objects), "objects")' "$build/wine-window/zbk.json" || status=1
 
+  # The version resource, the installer and the portable zip carry the version --version prints.
+  short=${version#zbk-utility }
+  echo "== the version resources"
+  for pair in "win32/zbk-utility.exe|$short" "console/zbk.exe|${zversion#zbk }"; do
+    python3 - "$build/${pair%|*}" "${pair#*|}" <<'PY' || status=1
+import json, subprocess, sys
+exe, want = sys.argv[1], sys.argv[2]
+read = subprocess.run([sys.executable, "scripts/pe-version.py", exe], stdout=subprocess.PIPE,
+                      text=True)
+if read.returncode:
+    sys.exit("FAILED: no version resource read from %s" % exe)
+info = json.loads(read.stdout)
+s = info["strings"]
+bad = [k for k, v in (("ProductName", "ZBK Utility"), ("FileVersion", want),
+                      ("ProductVersion", want)) if s.get(k) != v]
+for field in ("file_version", "product_version"):
+    if not info[field].startswith(want + "."):
+        bad.append(field)
+print("%s: %s %s, %s" % (exe, s.get("ProductName"), s.get("FileVersion"), info["file_version"]))
+if bad:
+    print("FAILED: the version resource does not say %s in %s" % (want, ", ".join(bad)))
+    sys.exit(1)
+PY
+  done
+
+  echo "== the installer: silent install and uninstall under Wine"
+  setup=$build/zbk-utility-$short-setup.exe
+  in_prefix() { "$wine" winepath -u "$("$wine" cmd /c echo "%$1%" | tr -d '\r')\\$2" | tr -d '\r'; }
+  install_dir=$(in_prefix LOCALAPPDATA 'Programs\ZBK Utility')
+  shortcut=$(in_prefix APPDATA 'Microsoft\Windows\Start Menu\Programs\ZBK Utility.lnk')
+  uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZBK Utility'
+  settings_root='HKCU\Software\Local AppWizard-Generated Applications'
+  failures=0
+  fail() { echo "FAILED: $*"; failures=$((failures + 1)); status=1; }
+  reg_value() {
+    { "$wine" reg query "$1" /v "$2" 2>/dev/null || true; } | tr -d '\r' |
+      sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+  }
+  has_key() { "$wine" reg query "$1" >/dev/null 2>&1; }
+  # The uninstaller copies itself to the temporary folder and runs from there, so that it can
+  # delete itself; the process started here ends at once. wineserver -w waits for every process
+  # of the prefix, the copy included.
+  uninstall() { timeout 120 "$wine" "$install_dir/uninstall.exe" /S || fail "uninstall.exe /S"; "$wineserver" -w || true; }
+  if [ ! -f "$setup" ]; then
+    fail "no $setup"
+  else
+    timeout 300 "$wine" "$setup" /S || fail "$setup /S"
+    "$wineserver" -w || true
+    found=$(cd "$install_dir" 2>/dev/null && LC_ALL=C ls | tr '\n' ' ' || true)
+    echo "installed in $install_dir: $found"
+    [ "$found" = "uninstall.exe zbk-utility.exe zbk.exe " ] || fail "the installed files"
+    if [ -f "$shortcut" ]; then
+      python3 -c 'import sys
+link, name = open(sys.argv[1], "rb").read().lower(), "zbk utility\\zbk-utility.exe"
+sys.exit(name.encode() not in link and name.encode("utf-16-le") not in link)' "$shortcut" ||
+        fail "the shortcut does not lead to the installed zbk-utility.exe"
+    else
+      fail "no Start menu shortcut $shortcut"
+    fi
+    install_win=$("$wine" winepath -w "$install_dir" | tr -d '\r')
+    for check in "DisplayName|ZBK Utility" "DisplayVersion|$short" \
+        "UninstallString|\"$install_win\\uninstall.exe\"" \
+        "QuietUninstallString|\"$install_win\\uninstall.exe\" /S" \
+        "InstallLocation|$install_win"; do
+      got=$(reg_value "$uninstall_key" "${check%%|*}")
+      [ "$got" = "${check#*|}" ] || fail "uninstall entry ${check%%|*}: '$got', not '${check#*|}'"
+    done
+    got=$(timeout 120 "$wine" "$install_dir/zbk-utility.exe" --version | tr -d '\r' || true)
+    echo "installed zbk-utility.exe --version: $got"
+    [ "$got" = "$version" ] || fail "the installed zbk-utility.exe says '$got'"
+    got=$(timeout 120 "$wine" "$install_dir/zbk.exe" --version | tr -d '\r' || true)
+    [ "$got" = "$zversion" ] || fail "the installed zbk.exe says '$got'"
+
+    # The window's settings go with the program; other programs' keys beside them stay.
+    for entry in "ZBK Utility|LastFolder|C:\hex" "ZBK Utility\Recent File List|File1|C:\hex\a.hex" \
+        "Other|Kept|yes"; do
+      IFS='|' read -r key name data <<<"$entry"
+      "$wine" reg add "$settings_root\\$key" /v "$name" /d "$data" /f >/dev/null 2>&1 ||
+        fail "reg add $settings_root\\$key"
+    done
+    uninstall
+    [ ! -e "$install_dir" ] || fail "left after uninstall: $install_dir: $(ls -A "$install_dir")"
+    [ ! -e "$shortcut" ] || fail "the shortcut is left after uninstall"
+    ! has_key "$uninstall_key" || fail "the uninstall entry is left"
+    ! has_key "$settings_root\\ZBK Utility" || fail "the settings key is left"
+    [ "$(reg_value "$settings_root\\Other" Kept)" = yes ] || fail "another program's key is gone"
+    "$wine" reg delete "$settings_root" /f >/dev/null 2>&1 || true
+
+    # While a program of it runs, the uninstaller removes nothing (its file could not go).
+    timeout 300 "$wine" "$setup" /S || fail "$setup /S, the second time"
+    "$wineserver" -w || true
+    running=$build/wine-window/running.txt
+    : >"$running"
+    "$wine" "$install_dir/zbk.exe" --simulate --batch "wait 15000" >"$running" 2>&1 &
+    runner=$!
+    for _ in $(seq 300); do grep -q ZBK "$running" && break; sleep 0.1; done
+    timeout 120 "$wine" "$install_dir/uninstall.exe" /S || fail "uninstall.exe /S"
+    wait "$runner" || fail "zbk.exe --batch 'wait 15000'"
+    "$wineserver" -w || true
+    found=$(cd "$install_dir" 2>/dev/null && LC_ALL=C ls | tr '\n' ' ' || true)
+    [ "$found" = "uninstall.exe zbk-utility.exe zbk.exe " ] ||
+      fail "uninstall while zbk.exe runs left '$found'"
+    has_key "$uninstall_key" || fail "uninstall while zbk.exe runs took the uninstall entry"
+
+    # It removes what it installed and nothing else: a file of the user's keeps the folder.
+    echo notes >"$install_dir/notes.txt" || fail "no $install_dir after the second install"
+    uninstall
+    found=$(cd "$install_dir" 2>/dev/null && LC_ALL=C ls | tr '\n' ' ' || true)
+    [ "$found" = "notes.txt " ] || fail "with a file of the user's, left after uninstall: '$found'"
+    rm -rf "$install_dir"
+    echo "installer: $failures failed"
+  fi
+
   echo "== zbk-utility.exe --simulate --screenshot under Wine"
   if ! timeout 120 "$wine" "$build/win32/zbk-utility.exe" --simulate \
       --screenshot "$build/wine-window/window.png" --list-controls \
@@ -113,6 +227,37 @@ cmake --install "$build" --prefix "$PWD/$build/stage" >/dev/null
 for exe in zbk-utility.exe zbk.exe; do
   [ -f "$build/stage/bin/$exe" ] || { echo "the install has no bin/$exe"; status=1; }
 done
+
+# The default target made the installer and the portable zip, and builds nothing again.
+# (A dry run would not do: it cannot tell that the globbed folders are unchanged.)
+echo "== a second build"
+package_times() { stat -c '%Y %n' "$build"/zbk-utility-*-{setup.exe,portable.zip} 2>&1 || true; }
+before=$(package_times)
+ninja -C "$build" -j"${JOBS:-2}" | tee "$build/wine-window/rebuild.txt"
+grep -q "no work to do" "$build/wine-window/rebuild.txt" || { echo "FAILED: it rebuilds"; status=1; }
+[ "$before" = "$(package_times)" ] || { echo "FAILED: the installer or the zip was made again"; status=1; }
+echo "== the portable zip"
+python3 - "$build" <<'PY' || status=1
+import glob, os, sys, zipfile
+build = sys.argv[1]
+zips = glob.glob(os.path.join(build, "zbk-utility-*-portable.zip"))
+if len(zips) != 1:
+    sys.exit("FAILED: one portable zip in %s, found %r" % (build, zips))
+folder = os.path.basename(zips[0])[:-len("-portable.zip")]
+with zipfile.ZipFile(zips[0]) as z:
+    names = sorted(n for n in z.namelist() if not n.endswith("/"))
+    print(zips[0] + ":", " ".join(names))
+    want = {folder + "/zbk-utility.exe": "win32/zbk-utility.exe",
+            folder + "/zbk.exe": "console/zbk.exe", folder + "/README.txt": None}
+    if names != sorted(want):
+        sys.exit("FAILED: the zip holds %r, not %r" % (names, sorted(want)))
+    for name, built in want.items():
+        if built and z.read(name) != open(os.path.join(build, built), "rb").read():
+            sys.exit("FAILED: %s is not the built %s" % (name, built))
+    if folder.split("-")[-1] not in z.read(folder + "/README.txt").decode():
+        sys.exit("FAILED: the README does not name the version")
+print("portable zip: passed")
+PY
 xvfb-run -a -s "-screen 0 2560x1600x24" "$0" --in-display || status=1
 
 echo "== the window against the resource table"

@@ -48,6 +48,7 @@ chmod +x "$bin/dpkg-query" "$bin/apt-get" "$bin/sudo"
 cases=(
   "install-deps.sh cmake cmake"
   "install-windows-deps.sh wine wine64"
+  "install-windows-deps.sh nsis makensis"
   "build.sh cmake cmake"
   "run.sh qt6-base-dev cmake"
   "bench.sh libbenchmark-dev cmake"
