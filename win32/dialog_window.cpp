@@ -110,8 +110,8 @@ void DialogWindow::Command(int id, Notification code) {
 
 namespace {
 
-// What a control's caption needs and the room the control gives it, in pixels: "fit WxH/WxH",
-// or "fit -" for a control whose text is its content (edits, lists) or that has none. Measured
+// What a control's caption needs and the room the control gives it, in pixels, and its font's
+// descent: "fit WxH/WxH/D", or "fit -" for a control whose text is its content (edits, lists) or that has none. Measured
 // with the control's own font, so that a caption cut off at some DPI shows.
 std::string CaptionFit(HWND w, const ui::ControlTemplate& c, int dpi) {
   const std::wstring text = WindowTextOf(w);
@@ -142,11 +142,14 @@ std::string CaptionFit(HWND w, const ui::ControlTemplate& c, int dpi) {
   HDC dc = GetDC(w);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0)));
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need, format);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
   SelectObject(dc, old);
   ReleaseDC(w, dc);
-  char fit[64];
-  std::snprintf(fit, sizeof fit, "fit %ldx%ld/%dx%d", need.right - need.left,
-                need.bottom - need.top, roomW, roomH);
+  // The font's descent too: what of the last line lies below its baseline.
+  char fit[80];
+  std::snprintf(fit, sizeof fit, "fit %ldx%ld/%dx%d/%ld", need.right - need.left,
+                need.bottom - need.top, roomW, roomH, metrics.tmDescent);
   return fit;
 }
 
