@@ -111,8 +111,9 @@ void DialogWindow::Command(int id, Notification code) {
 namespace {
 
 // What a control's caption needs and the room the control gives it, in pixels, and its font's
-// descent: "fit WxH/WxH/D", or "fit -" for a control whose text is its content (edits, lists) or that has none. Measured
-// with the control's own font, so that a caption cut off at some DPI shows.
+// descent: "fit WxH/WxH/D"; "fit -" for a control whose text is its content (edits, lists) or
+// that has none. Measured with the control's own font, so that a caption cut off at some DPI
+// shows.
 std::string CaptionFit(HWND w, const ui::ControlTemplate& c, int dpi) {
   const std::wstring text = WindowTextOf(w);
   const bool button = c.kind == ControlKind::PushButton || c.kind == ControlKind::DefPushButton;

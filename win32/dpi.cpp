@@ -48,8 +48,8 @@ int SystemMetricForDpi(int index, int dpi) {
 std::string DpiAwarenessName() {
   static const auto context =
       User32Function<GetThreadDpiAwarenessContextFn>("GetThreadDpiAwarenessContext");
-  static const auto awareness = User32Function<GetAwarenessFromDpiAwarenessContextFn>(
-      "GetAwarenessFromDpiAwarenessContext");
+  static const auto awareness =
+      User32Function<GetAwarenessFromDpiAwarenessContextFn>("GetAwarenessFromDpiAwarenessContext");
   static const auto equal =
       User32Function<AreDpiAwarenessContextsEqualFn>("AreDpiAwarenessContextsEqual");
   if (context && awareness) {
