@@ -51,7 +51,10 @@ double SideCovered(const QImage& image, const QRect& r, char side, int face) {
   const bool vertical = side == 'l' || side == 'r';
   const int from = vertical ? r.top() + 3 : r.left() + 3;
   const int to = vertical ? r.bottom() - 3 : r.right() - 3;
-  const int edge = side == 'l' ? r.left() : side == 'r' ? r.right() : side == 't' ? r.top() : r.bottom();
+  const int edge = side == 'l'   ? r.left()
+                   : side == 'r' ? r.right()
+                   : side == 't' ? r.top()
+                                 : r.bottom();
   double best = 0;
   for (int d = -1; d <= 1; ++d) {
     int dark = 0, all = 0;
@@ -83,17 +86,16 @@ class HighDpiQtTest : public QObject {
       if (!dir.isEmpty()) QVERIFY(image.save(QString::fromLocal8Bit(dir) + "/qt-scale150.png"));
       // The log's outer rectangle in device pixels.
       const QRect logical(log->mapTo(&window, QPoint(0, 0)), log->size());
-      const QRect device(int(std::floor(logical.left() * kScale)),
-                         int(std::floor(logical.top() * kScale)),
-                         int(std::round(logical.width() * kScale)),
-                         int(std::round(logical.height() * kScale)));
+      const QRect device(
+          int(std::floor(logical.left() * kScale)), int(std::floor(logical.top() * kScale)),
+          int(std::round(logical.width() * kScale)), int(std::round(logical.height() * kScale)));
       // The dialog's face, just outside the log.
       const int face = Grey(image.pixel(device.left() - 4, device.center().y()));
       for (const char side : {'l', 't', 'r', 'b'}) {
         const double covered = SideCovered(image, device, side, face);
-        QVERIFY2(covered > 0.95, qPrintable(QString("side %1 of the log: %2 of it drawn")
-                                                .arg(QChar(side))
-                                                .arg(covered)));
+        QVERIFY2(covered > 0.95,
+                 qPrintable(
+                     QString("side %1 of the log: %2 of it drawn").arg(QChar(side)).arg(covered)));
       }
     });
   }

@@ -18,12 +18,19 @@ TEST(WindowPlacement, ScaleForDpiRoundsToTheNearestPixel) {
     int value, from, to, want;
   };
   const Case cases[] = {
-      {100, 96, 144, 150},  {100, 96, 192, 200}, {150, 144, 96, 100}, {200, 192, 144, 150},
-      {15, 96, 144, 23},     // 22.5: halves away from zero
-      {-15, 96, 144, -23},   // symmetric about zero, not towards +infinity
-      {1, 96, 144, 2},      {1, 144, 96, 1},     {7, 96, 120, 9},     {0, 96, 192, 0},
-      {13, 0, 0, 13},        // no DPI known: the design DPI both ways
-      {13, 96, -1, 13},     {13, 0, 192, 26},
+      {100, 96, 144, 150},
+      {100, 96, 192, 200},
+      {150, 144, 96, 100},
+      {200, 192, 144, 150},
+      {15, 96, 144, 23},    // 22.5: halves away from zero
+      {-15, 96, 144, -23},  // symmetric about zero, not towards +infinity
+      {1, 96, 144, 2},
+      {1, 144, 96, 1},
+      {7, 96, 120, 9},
+      {0, 96, 192, 0},
+      {13, 0, 0, 13},  // no DPI known: the design DPI both ways
+      {13, 96, -1, 13},
+      {13, 0, 192, 26},
       {INT_MAX / 2, 96, 192, INT_MAX - 1},  // computed wide, no overflow
       {INT_MAX, 96, 192, INT_MAX},          // clamped, not wrapped
       {INT_MIN, 96, 192, INT_MIN},
@@ -43,15 +50,15 @@ TEST(WindowPlacement, TheTitleBarStaysOnTheWorkArea) {
     ui::Rect window, work, want;
   };
   const Case cases[] = {
-      {{100, 100, 500, 400}, screen, {100, 100, 500, 400}},          // fits: stays
-      {{-50, -30, 350, 270}, screen, {0, 0, 400, 300}},              // off the left and top
-      {{1800, 1000, 2200, 1300}, screen, {1520, 740, 1920, 1040}},   // off the right and bottom
-      {{-200, 100, 2200, 400}, screen, {0, 100, 2400, 400}},         // wider: at the left edge
-      {{100, -80, 500, 1120}, screen, {100, 0, 500, 1200}},          // taller: at the top edge
-      {{-240, -130, 2160, 1170}, screen, {0, 0, 2400, 1300}},        // both: at the top-left
-      {{2500, 900, 4500, 2200}, screen, {0, 0, 2000, 1300}},         // far off, larger
-      {{0, 0, 1920, 1040}, screen, {0, 0, 1920, 1040}},              // exactly the area's size
-      {{0, 0, 400, 300}, right, {1920, 40, 2320, 340}},              // onto an area not at 0,0
+      {{100, 100, 500, 400}, screen, {100, 100, 500, 400}},         // fits: stays
+      {{-50, -30, 350, 270}, screen, {0, 0, 400, 300}},             // off the left and top
+      {{1800, 1000, 2200, 1300}, screen, {1520, 740, 1920, 1040}},  // off the right and bottom
+      {{-200, 100, 2200, 400}, screen, {0, 100, 2400, 400}},        // wider: at the left edge
+      {{100, -80, 500, 1120}, screen, {100, 0, 500, 1200}},         // taller: at the top edge
+      {{-240, -130, 2160, 1170}, screen, {0, 0, 2400, 1300}},       // both: at the top-left
+      {{2500, 900, 4500, 2200}, screen, {0, 0, 2000, 1300}},        // far off, larger
+      {{0, 0, 1920, 1040}, screen, {0, 0, 1920, 1040}},             // exactly the area's size
+      {{0, 0, 400, 300}, right, {1920, 40, 2320, 340}},             // onto an area not at 0,0
       {{3700, 1000, 4100, 1300}, right, {3440, 780, 3840, 1080}},
       {{3000, 500, 5000, 700}, right, {1920, 500, 3920, 700}},
   };

@@ -71,8 +71,8 @@ TEST_F(DpiTest, TheStripFontAndIconsFollowAMoveToAnotherDpi) {
   const RECT grown = WindowRectOf(hwnd);
   const int strip = (grown.bottom - grown.top) - (bare.bottom - bare.top);
   ASSERT_GT(strip, 0);
-  const int stopHeight = InClient(window.StopButton(), hwnd).bottom -
-                         InClient(window.StopButton(), hwnd).top;
+  const int stopHeight =
+      InClient(window.StopButton(), hwnd).bottom - InClient(window.StopButton(), hwnd).top;
 
   // Onto a monitor of twice the DPI; the system suggests the window scaled where it lands.
   const int next = dpi * 2;
