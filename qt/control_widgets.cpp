@@ -472,6 +472,29 @@ void RadioControl::keyPressEvent(QKeyEvent* event) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// ListControl
+
+ListControl::ListControl(bool border, QWidget* parent) : QListWidget(parent), border_(border) {
+  setFrameShape(QFrame::NoFrame);
+  if (border_) setViewportMargins(1, 1, 1, 1);
+}
+
+bool ListControl::event(QEvent* event) {
+  const bool handled = QListWidget::event(event);
+  if (event->type() == QEvent::Paint && border_) {
+    QPainter p(this);
+    // The colour the style gives a styled panel's outline.
+    const QColor line = palette().window().color().darker(140).lighter(108);
+    const int w = width(), h = height();
+    p.fillRect(0, 0, w, 1, line);
+    p.fillRect(0, h - 1, w, 1, line);
+    p.fillRect(0, 0, 1, h, line);
+    p.fillRect(w - 1, 0, 1, h, line);
+  }
+  return handled;
+}
+
+// ---------------------------------------------------------------------------------------------
 // GroupFrame
 
 GroupFrame::GroupFrame(const QString& title, QWidget* parent) : QGroupBox(title, parent) {

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <functional>
 #include <vector>
@@ -90,6 +91,20 @@ class RadioControl : public QRadioButton {
   std::vector<RadioControl*> group_;
   bool textLeft_;
   Qt::Alignment align_;
+};
+
+// A list box, with the sunken list's 1 px border when the template asks for one. The border is
+// filled, not stroked: at a fractional scale (150 %) a stroked 1 px line can fall between the
+// device pixels the list owns and vanish, while a filled pixel-wide band always covers one.
+class ListControl : public QListWidget {
+ public:
+  ListControl(bool border, QWidget* parent);
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  bool border_;
 };
 
 // An etched frame with its caption set into the top line.

@@ -104,8 +104,7 @@ QWidget* CreateControl(QWidget& window, const ui::ControlTemplate& c, std::size_
       break;
     }
     case ControlKind::ListBox: {
-      auto* list = new QListWidget(&window);
-      list->setFrameShape((c.style & ui::kBorder) ? QFrame::StyledPanel : QFrame::NoFrame);
+      auto* list = new ListControl((c.style & ui::kBorder) != 0, &window);
       list->setSelectionMode(QAbstractItemView::SingleSelection);
       list->setEditTriggers(QAbstractItemView::NoEditTriggers);
       list->setUniformItemSizes(true);

@@ -239,16 +239,17 @@ void DialogWindow::FocusFirstTabStop() {
 }
 
 void DialogWindow::CentreOn(QWidget* owner) {
-  QRect area;
-  if (owner && owner->isVisible()) {
-    area = owner->frameGeometry();
-  } else if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
-    area = screen->availableGeometry();
-  }
-  if (area.isNull()) return;
-  const QSize size = frameGeometry().size();
-  move(area.left() + (area.width() - size.width()) / 2,
-       area.top() + (area.height() - size.height()) / 2);
+  QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect work = screen->availableGeometry();
+  const QRect area = owner && owner->isVisible() ? owner->frameGeometry() : work;
+  const auto toRect = [](const QRect& r) {
+    return ui::Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  };
+  // The title bar stays on the screen, even for a window larger than it.
+  const ui::Rect placed =
+      ui::PlaceOnWorkArea(ui::CentreIn(toRect(frameGeometry()), toRect(area)), toRect(work));
+  move(placed.left, placed.top);
 }
 
 void DialogWindow::ScreenshotWhenShown(const QString& path) {

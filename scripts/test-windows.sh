@@ -194,8 +194,8 @@ sys.exit(name.encode() not in link and name.encode("utf-16-le") not in link)' "$
       >/dev/null 2>&1
     "$wineserver" -w || true
     if ! timeout 120 "$wine" "$build/win32/zbk-utility.exe" --simulate \
-        --screenshot "$build/wine-window/window-dpi$dpi.png" \
-        >/dev/null 2>"$build/wine-window/stderr-dpi$dpi.txt"; then
+        --screenshot "$build/wine-window/window-dpi$dpi.png" --list-controls \
+        >"$build/wine-window/controls-dpi$dpi.txt" 2>"$build/wine-window/stderr-dpi$dpi.txt"; then
       echo "zbk-utility.exe failed at $dpi DPI:"; cat "$build/wine-window/stderr-dpi$dpi.txt"
       status=1
     fi
@@ -276,15 +276,17 @@ def check(ok, what):
         print("FAILED:", what)
 
 lines = [l.rstrip("\r\n") for l in open(listing, encoding="utf-8", errors="replace")]
-head = re.match(r'window (\d+)x(\d+) client (\d+)x(\d+) "(.*)"', lines[0]) if lines else None
-check(head is not None and head.group(5) == "ZBK Utility V2.5", "the main window and its caption")
+head = re.match(r'window (\d+)x(\d+) client (\d+)x(\d+) dpi (\d+) ([\w-]+) "(.*)"', lines[0]) \
+    if lines else None
+check(head is not None and head.group(7) == "ZBK Utility V2.5", "the main window and its caption")
 controls = []
 for l in lines[1:]:
-    m = re.match(r'control (-?\d+) (\w+) (-?\d+),(-?\d+),(\d+),(\d+) (\w+) (\w+) "(.*)"$', l)
+    m = re.match(r'control (-?\d+) (\w+) (-?\d+),(-?\d+),(\d+),(\d+) (\w+) (\w+) fit (\S+) "(.*)"$',
+                 l)
     check(m is not None, "control line: " + l)
     if m:
         controls.append(dict(id=int(m[1]), cls=m[2].lower(), x=int(m[3]), y=int(m[4]),
-                             w=int(m[5]), h=int(m[6]), visible=m[7] == "visible", text=m[9]))
+                             w=int(m[5]), h=int(m[6]), visible=m[7] == "visible", text=m[10]))
 check(len(controls) == 66, "66 controls, found %d" % len(controls))
 by_id = {c["id"]: c for c in controls if c["id"] != -1}
 # Every addressed control of the main dialog, with its class.
@@ -349,5 +351,7 @@ for c in controls:
 print("wine-window: %d passed, %d failed" % (passed, failed))
 sys.exit(1 if failed else 0)
 EOF
+echo "== high DPI: the manifest, and the window at 96, 144 and 192 DPI"
+python3 scripts/check-wine-dpi.py "$build/win32/zbk-utility.exe" "$build/wine-window" || status=1
 "$wineserver" -k 2>/dev/null || true
 exit $status

@@ -29,6 +29,47 @@ ProgressStripPlace PlaceProgressStrip(const Rect& client, int height, int stopWi
   return p;
 }
 
+int ScaleForDpi(int value, int fromDpi, int toDpi) {
+  if (fromDpi <= 0) fromDpi = kDesignDpi;
+  if (toDpi <= 0) toDpi = kDesignDpi;
+  const long long scaled = static_cast<long long>(value) * toDpi;
+  const long long half = fromDpi / 2;
+  const long long q = scaled >= 0 ? (scaled + half) / fromDpi : -((-scaled + half) / fromDpi);
+  return static_cast<int>(std::clamp<long long>(q, INT_MIN, INT_MAX));
+}
+
+Rect ScaleRect(const Rect& r, int fromDpi, int toDpi) {
+  return {ScaleForDpi(r.left, fromDpi, toDpi), ScaleForDpi(r.top, fromDpi, toDpi),
+          ScaleForDpi(r.right, fromDpi, toDpi), ScaleForDpi(r.bottom, fromDpi, toDpi)};
+}
+
+namespace {
+
+Rect MovedTo(const Rect& r, int left, int top) {
+  return {left, top, left + r.Width(), top + r.Height()};
+}
+
+// Where an extent of `size` starting at `at` goes on [low, high): inside where it fits, else at
+// `low`.
+int OntoSpan(int at, int size, int low, int high) {
+  if (size >= high - low) return low;
+  return std::clamp(at, low, high - size);
+}
+
+}  // namespace
+
+Rect CentreIn(const Rect& window, const Rect& area) {
+  // Halved apart so that a large area cannot overflow.
+  const int left = area.left + area.Width() / 2 - window.Width() / 2;
+  const int top = area.top + area.Height() / 2 - window.Height() / 2;
+  return MovedTo(window, left, top);
+}
+
+Rect PlaceOnWorkArea(const Rect& window, const Rect& workArea) {
+  return MovedTo(window, OntoSpan(window.left, window.Width(), workArea.left, workArea.right),
+                 OntoSpan(window.top, window.Height(), workArea.top, workArea.bottom));
+}
+
 std::optional<char32_t> ThroughHook(ControlHook* hook, char32_t ch, bool ctrl, bool shift) {
   if (!hook) return ch;
   const KeyDecision d = hook->PreTranslateKey({KeyMessage::Char, 0, ch, ctrl, shift});

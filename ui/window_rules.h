@@ -91,6 +91,27 @@ struct ProgressStripPlace {
 ProgressStripPlace PlaceProgressStrip(const Rect& client, int height, int stopWidth, int gap);
 
 // ---------------------------------------------------------------------------------------------
+// DPI and window placement
+
+// The DPI that dialog units, icon sizes and drawings are designed at (100 %).
+inline constexpr int kDesignDpi = 96;
+
+// `value` pixels at `fromDpi` as pixels at `toDpi`, to the nearest pixel (halves away from zero),
+// as the system's own MulDiv rounds. A DPI of 0 or less is taken as the design DPI.
+int ScaleForDpi(int value, int fromDpi, int toDpi);
+// Each edge of `r` so scaled: a rectangle relative to an origin that stays put (a client area, a
+// child's place in it).
+Rect ScaleRect(const Rect& r, int fromDpi, int toDpi);
+
+// `window` moved, its size kept, so that its centre is the centre of `area` (an owner window or
+// a screen's work area).
+Rect CentreIn(const Rect& window, const Rect& area);
+// `window` moved, its size kept, so that its top-left corner and so its title bar lie on
+// `workArea` (the screen less its task bars): inside the area where it fits, else at the area's
+// left or top edge, so that a window larger than the area still shows its title bar.
+Rect PlaceOnWorkArea(const Rect& window, const Rect& workArea);
+
+// ---------------------------------------------------------------------------------------------
 // Typed characters
 
 // A typed character after the control's hook (if any) has judged it: nullopt when swallowed, the

@@ -8,6 +8,7 @@
 #include "ui/long_run.h"
 #include "ui/window_rules.h"
 #include "win32/dialog_builder.h"
+#include "win32/dpi.h"
 #include "win32/text_convert.h"
 #include "win32/win32_host.h"
 
@@ -37,6 +38,10 @@ bool IsButtonKind(ControlKind k) {
   return k == ControlKind::PushButton || k == ControlKind::DefPushButton ||
          k == ControlKind::CheckBox || k == ControlKind::AutoCheckBox ||
          k == ControlKind::AutoRadioButton;
+}
+
+ui::Rect ToRect(const RECT& r) {
+  return {r.left, r.top, r.right, r.bottom};
 }
 
 // A kind that no control has: ids the template does not know.
@@ -103,6 +108,54 @@ void DialogWindow::Command(int id, Notification code) {
   Send({ui::MsgKind::Command, id, code, 0});
 }
 
+namespace {
+
+// What a control's caption needs and the room the control gives it, in pixels, and its font's
+// descent: "fit WxH/WxH/D"; "fit -" for a control whose text is its content (edits, lists) or
+// that has none. Measured with the control's own font, so that a caption cut off at some DPI
+// shows.
+std::string CaptionFit(HWND w, const ui::ControlTemplate& c, int dpi) {
+  const std::wstring text = WindowTextOf(w);
+  const bool button = c.kind == ControlKind::PushButton || c.kind == ControlKind::DefPushButton;
+  const bool check = c.kind == ControlKind::CheckBox || c.kind == ControlKind::AutoCheckBox ||
+                     c.kind == ControlKind::AutoRadioButton;
+  if (text.empty() ||
+      !(button || check || c.kind == ControlKind::Label || c.kind == ControlKind::GroupBox)) {
+    return "fit -";
+  }
+  RECT client{};
+  GetClientRect(w, &client);
+  int roomW = client.right, roomH = client.bottom;
+  if (button) {
+    // Inside the button's edge and its focus rectangle.
+    roomW -= 4 * SystemMetricForDpi(SM_CXEDGE, dpi);
+    roomH -= 4 * SystemMetricForDpi(SM_CYEDGE, dpi);
+  } else if (check) {
+    roomW -= SystemMetricForDpi(SM_CXMENUCHECK, dpi) + ui::ScaleForDpi(4, ui::kDesignDpi, dpi);
+  } else if (c.kind == ControlKind::GroupBox) {
+    roomW -= ui::ScaleForDpi(16, ui::kDesignDpi, dpi);  // the frame's ends beside the caption
+  }
+  // Statics and multi-line buttons wrap at word breaks; the rest take one line.
+  const bool wraps = c.kind == ControlKind::Label || (c.style & ui::kMultiline);
+  UINT format = DT_CALCRECT | (wraps ? DT_WORDBREAK : DT_SINGLELINE);
+  if (c.style & ui::kNoPrefix) format |= DT_NOPREFIX;
+  RECT need{0, 0, std::max(roomW, 1), 0};
+  HDC dc = GetDC(w);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0)));
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need, format);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(w, dc);
+  // The font's descent too: what of the last line lies below its baseline.
+  char fit[80];
+  std::snprintf(fit, sizeof fit, "fit %ldx%ld/%dx%d/%ld", need.right - need.left,
+                need.bottom - need.top, roomW, roomH, metrics.tmDescent);
+  return fit;
+}
+
+}  // namespace
+
 std::string DialogWindow::DescribeControls() const {
   std::string out;
   if (!hwnd_) return out;
@@ -110,9 +163,9 @@ std::string DialogWindow::DescribeControls() const {
   ::GetWindowRect(hwnd_, &frame);
   GetClientRect(hwnd_, &client);
   char line[512];
-  std::snprintf(line, sizeof line, "window %ldx%ld client %ldx%ld \"%s\"\n",
+  std::snprintf(line, sizeof line, "window %ldx%ld client %ldx%ld dpi %d %s \"%s\"\n",
                 frame.right - frame.left, frame.bottom - frame.top, client.right, client.bottom,
-                Narrow(WindowTextOf(hwnd_)).c_str());
+                dpi_, DpiAwarenessName().c_str(), Narrow(WindowTextOf(hwnd_)).c_str());
   out += line;
   for (std::size_t i = 0; i < tmpl_.controls.size(); ++i) {
     const HWND w = ControlAt(i);
@@ -125,10 +178,11 @@ std::string DialogWindow::DescribeControls() const {
     ::GetWindowRect(w, &r);
     MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
     const LONG style = GetWindowLongW(w, GWL_STYLE);
-    std::snprintf(line, sizeof line, "control %d %s %ld,%ld,%ld,%ld %s %s \"%s\"\n",
+    std::snprintf(line, sizeof line, "control %d %s %ld,%ld,%ld,%ld %s %s %s \"%s\"\n",
                   GetDlgCtrlID(w), Narrow(ClassNameOf(w)).c_str(), r.left, r.top, r.right - r.left,
                   r.bottom - r.top, (style & WS_VISIBLE) ? "visible" : "hidden",
-                  ::IsWindowEnabled(w) ? "enabled" : "disabled", Narrow(WindowTextOf(w)).c_str());
+                  ::IsWindowEnabled(w) ? "enabled" : "disabled",
+                  CaptionFit(w, tmpl_.controls[i], dpi_).c_str(), Narrow(WindowTextOf(w)).c_str());
     out += line;
   }
   return out;
@@ -151,10 +205,20 @@ INT_PTR CALLBACK DialogWindow::DialogProc(HWND hwnd, UINT message, WPARAM wParam
 BOOL DialogWindow::OnInitDialog(HWND hwnd) {
   hwnd_ = hwnd;
 
+  dpi_ = WindowDpi(hwnd);
   controls_ = FindControls(hwnd, tmpl_);
-  FillControls(controls_, tmpl_, host_.BigIcon());
-  SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(host_.BigIcon()));
-  SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(host_.SmallIcon()));
+  FillControls(controls_, tmpl_, host_.BigIcon(dpi_));
+  SetIcons();
+  // The progress strip's sizes in the dialog's own units, measured once at this DPI and scaled
+  // from here: what MapDialogRect gives after a DPI change depends on the system's version.
+  RECT units{0, 0, 4, 14};
+  MapDialogRect(hwnd, &units);
+  RECT stopUnits{0, 0, 50, 0};
+  MapDialogRect(hwnd, &stopUnits);
+  stripBase_.gap = std::max(2, static_cast<int>(units.right) / 2);
+  stripBase_.height = static_cast<int>(units.bottom) + 2 * stripBase_.gap;
+  stripBase_.stopWidth = static_cast<int>(stopUnits.right);
+  stripBaseDpi_ = dpi_;
 
   // A window whose template has no system menu still gets one for the program's items, but no
   // close command: it ends by its buttons and Escape only.
@@ -240,6 +304,40 @@ void DialogWindow::SetMenuList(int firstCommand, std::span<const ui::MenuItem> i
   }
 }
 
+void DialogWindow::SetIcons() {
+  SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(host_.BigIcon(dpi_)));
+  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(host_.SmallIcon(dpi_)));
+}
+
+DialogWindow::StripSizes DialogWindow::StripSizesAt(int dpi) const {
+  return {ui::ScaleForDpi(stripBase_.height, stripBaseDpi_, dpi),
+          ui::ScaleForDpi(stripBase_.stopWidth, stripBaseDpi_, dpi),
+          ui::ScaleForDpi(stripBase_.gap, stripBaseDpi_, dpi)};
+}
+
+void DialogWindow::OnDpiChanged(int oldDpi) {
+  RECT r = suggested_;
+  // The system scaled the whole window, strip included; the strip takes its own height at the
+  // new DPI, so that it meets the log's bottom edge exactly.
+  if (stripHeight_ > 0) {
+    const int newStrip = StripSizesAt(dpi_).height;
+    r.bottom += newStrip - ui::ScaleForDpi(stripHeight_, oldDpi, dpi_);
+    stripHeight_ = newStrip;
+  }
+  SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  SetIcons();
+  for (std::size_t i = 0; i < tmpl_.controls.size() && i < controls_.size(); ++i) {
+    if (tmpl_.controls[i].kind == ControlKind::Icon && controls_[i]) {
+      SendMessageW(controls_[i], STM_SETICON, reinterpret_cast<WPARAM>(host_.BigIcon(dpi_)), 0);
+    }
+  }
+  // Controls made at run time keep the font they were given: they take the dialog's new one.
+  if (stop_) SendMessageW(stop_, WM_SETFONT, SendMessageW(hwnd_, WM_GETFONT, 0, 0), TRUE);
+  if (ProgressBar()) LayoutStrip();
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
 void DialogWindow::RunEnded() {
   if (!hwnd_ || !std::exchange(closeAfterRun_, false)) return;
   // After the handler has returned to the loop.
@@ -260,13 +358,10 @@ void DialogWindow::CentreOnOwner() {
   }
   RECT r{};
   ::GetWindowRect(hwnd_, &r);
-  const LONG w = r.right - r.left, h = r.bottom - r.top;
-  LONG x = area.left + (area.right - area.left - w) / 2;
-  LONG y = area.top + (area.bottom - area.top - h) / 2;
-  // Keep the caption on the screen.
-  x = std::max(work.left, std::min(x, work.right - w));
-  y = std::max(work.top, std::min(y, work.bottom - h));
-  SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The caption stays on the screen, even for a window larger than it.
+  const ui::Rect placed = ui::PlaceOnWorkArea(ui::CentreIn(ToRect(r), ToRect(area)), ToRect(work));
+  SetWindowPos(hwnd_, nullptr, placed.left, placed.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR DialogWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -342,7 +437,21 @@ INT_PTR DialogWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
       Send({ui::MsgKind::Paint, 0, Notification::Clicked, 0});
       return FALSE;  // the dialog manager paints
     case WM_QUERYDRAGICON:
-      return reinterpret_cast<INT_PTR>(host_.BigIcon());
+      return reinterpret_cast<INT_PTR>(host_.BigIcon(dpi_));
+    case WM_DPICHANGED:
+      // The dialog manager scales the template's controls and its font; the rest follows once
+      // it has.
+      dpiBefore_ = std::exchange(dpi_, static_cast<int>(HIWORD(wParam)));
+      suggested_ = *reinterpret_cast<const RECT*>(lParam);
+      PostMessageW(hwnd_, kAfterDpiChangeMessage, 0, 0);
+      return FALSE;
+    case kAfterDpiChangeMessage:
+      OnDpiChanged(dpiBefore_);
+      return TRUE;
+    case WM_SIZE:
+      // Restored after a run began while minimised: the strip is placed in the real client area.
+      if (wParam != SIZE_MINIMIZED && stripHeight_ > 0 && ProgressBar()) LayoutStrip();
+      return FALSE;
     case WM_SETCURSOR:
       // During a run the window shows it is busy; the Stop button keeps the arrow.
       if (ui::RunActive() && !host_.WaitCursorShown() && reinterpret_cast<HWND>(wParam) != stop_) {
@@ -399,16 +508,14 @@ void DialogWindow::ShowProgress(std::uint32_t done, std::uint32_t total) {
     if (ProgressBar()) {
       ::ShowWindow(progress_, SW_HIDE);
       ::ShowWindow(stop_, SW_HIDE);
-      SetWindowPos(hwnd_, nullptr, 0, 0, sizeBeforeProgress_.right - sizeBeforeProgress_.left,
-                   sizeBeforeProgress_.bottom - sizeBeforeProgress_.top,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      // The window gives back what it grew by, at the DPI it shows at now.
+      GrowWindow(-std::exchange(stripHeight_, 0));
       SetWindowTextW(hwnd_, titleBeforeProgress_.c_str());
     }
     return;
   }
   if (!ProgressBar()) {
     titleBeforeProgress_ = WindowTextOf(hwnd_);
-    ::GetWindowRect(hwnd_, &sizeBeforeProgress_);
     if (!progress_) {
       progress_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 0, 0, 0, 0, hwnd_, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
@@ -416,33 +523,51 @@ void DialogWindow::ShowProgress(std::uint32_t done, std::uint32_t total) {
           CreateWindowExW(0, L"BUTTON", L"Stop", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
                           hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStopButtonId)),
                           GetModuleHandleW(nullptr), nullptr);
-      if (stop_) SendMessageW(stop_, WM_SETFONT, SendMessageW(hwnd_, WM_GETFONT, 0, 0), TRUE);
     }
     if (!progress_ || !stop_) return;
-    // The strip's sizes from the dialog's own units, so that it follows its DPI.
-    RECT units{0, 0, 4, 14};
-    MapDialogRect(hwnd_, &units);
-    const int gap = std::max(2, static_cast<int>(units.right) / 2);
-    const int height = static_cast<int>(units.bottom) + 2 * gap;
-    RECT stopUnits{0, 0, 50, 0};
-    MapDialogRect(hwnd_, &stopUnits);
-    RECT client{};
-    GetClientRect(hwnd_, &client);
-    const ui::ProgressStripPlace place = ui::PlaceProgressStrip(
-        {client.left, client.top, client.right, client.bottom}, height, stopUnits.right, gap);
-    SetWindowPos(hwnd_, nullptr, 0, 0, sizeBeforeProgress_.right - sizeBeforeProgress_.left,
-                 sizeBeforeProgress_.bottom - sizeBeforeProgress_.top + height,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(progress_, HWND_TOP, place.bar.left, place.bar.top, place.bar.Width(),
-                 place.bar.Height(), SWP_SHOWWINDOW);
-    SetWindowPos(stop_, HWND_TOP, place.stop.left, place.stop.top, place.stop.Width(),
-                 place.stop.Height(), SWP_SHOWWINDOW);
+    // The dialog's font as it is now: after a DPI change it is not the one of the last run.
+    SendMessageW(stop_, WM_SETFONT, SendMessageW(hwnd_, WM_GETFONT, 0, 0), TRUE);
+    stripHeight_ = StripSizesAt(dpi_).height;
+    GrowWindow(stripHeight_);
+    LayoutStrip();
+    ::ShowWindow(progress_, SW_SHOWNA);
+    ::ShowWindow(stop_, SW_SHOWNA);
   }
   const ui::ProgressRange range = ui::ProgressBarRange(done, total);
   SendMessageW(progress_, PBM_SETRANGE32, 0, static_cast<LPARAM>(range.maximum));
   SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(range.value), 0);
   SetWindowTextW(hwnd_,
                  (titleBeforeProgress_ + Widen(ui::ProgressTitleSuffix(done, total))).c_str());
+}
+
+void DialogWindow::GrowWindow(int by) {
+  WINDOWPLACEMENT place{};
+  place.length = sizeof place;
+  if (::IsIconic(hwnd_) && GetWindowPlacement(hwnd_, &place)) {
+    // A minimised window's rectangle is its icon's: the size it is restored to grows instead.
+    place.rcNormalPosition.bottom += by;
+    place.showCmd = SW_SHOWMINNOACTIVE;
+    SetWindowPlacement(hwnd_, &place);
+    return;
+  }
+  RECT window{};
+  ::GetWindowRect(hwnd_, &window);
+  SetWindowPos(hwnd_, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + by,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void DialogWindow::LayoutStrip() {
+  const StripSizes sizes = StripSizesAt(dpi_);
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  // The dialog's own part is the client area above the band.
+  const ui::ProgressStripPlace place =
+      ui::PlaceProgressStrip({client.left, client.top, client.right, client.bottom - stripHeight_},
+                             stripHeight_, sizes.stopWidth, sizes.gap);
+  SetWindowPos(progress_, HWND_TOP, place.bar.left, place.bar.top, place.bar.Width(),
+               place.bar.Height(), SWP_NOACTIVATE);
+  SetWindowPos(stop_, HWND_TOP, place.stop.left, place.stop.top, place.stop.Width(),
+               place.stop.Height(), SWP_NOACTIVATE);
 }
 
 void DialogWindow::OnCommandMessage(WPARAM wParam, LPARAM lParam) {

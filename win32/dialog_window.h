@@ -23,6 +23,9 @@ class Win32Host;
 inline constexpr UINT kCaptureMessage = WM_APP + 1;
 // The window closes once the long run that held it has ended.
 inline constexpr UINT kCloseAfterRunMessage = WM_APP + 2;
+// The window has moved to a monitor of another DPI and the dialog manager has scaled the
+// template's controls: the parts made at run time follow.
+inline constexpr UINT kAfterDpiChangeMessage = WM_APP + 3;
 // The progress strip's Stop button; the timer that waits for a box to go before that close.
 inline constexpr int kStopButtonId = 0x7FF0;
 inline constexpr UINT_PTR kCloseTimerId = 0x7FF1;
@@ -57,7 +60,8 @@ class DialogWindow : public ui::WindowPort {
   // Help (F1) asks for the first item the program put in the system menu, its About item; false
   // when there is none.
   bool AskForHelp();
-  // One line a control, in template order: id, class, rectangle in client pixels, state, text.
+  // The window's sizes, DPI and DPI awareness, then one line a control, in template order: id,
+  // class, rectangle in client pixels, state, what its caption needs and has room for, text.
   std::string DescribeControls() const;
 
   // ui::WindowPort
@@ -121,6 +125,8 @@ class DialogWindow : public ui::WindowPort {
   void RunEnded();
   // The menu bar's shortcuts, null when the template has no menu.
   HACCEL Accelerators() const { return accel_; }
+  // The DPI the window is laid out at.
+  int Dpi() const { return dpi_; }
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -131,6 +137,21 @@ class DialogWindow : public ui::WindowPort {
   BOOL OnInitDialog(HWND hwnd);
   void OnCommandMessage(WPARAM wParam, LPARAM lParam);
   void CentreOnOwner();
+  // The strip's sizes at `dpi`, from the dialog units measured when the window was made.
+  struct StripSizes {
+    int height = 0;
+    int stopWidth = 0;
+    int gap = 0;
+  };
+  StripSizes StripSizesAt(int dpi) const;
+  // Grows the window by `by` pixels downwards (shrinks for less than 0), minimised or not.
+  void GrowWindow(int by);
+  // Places the bar and the Stop button in the band the window has grown by.
+  void LayoutStrip();
+  // WM_DPICHANGED: the suggested rectangle, then the runtime-built parts at the new DPI.
+  void OnDpiChanged(int oldDpi);
+  // The window's icons and the template's icon controls at the window's DPI.
+  void SetIcons();
   // The template's menu bar and its shortcuts; the window grows by the menu's height.
   void BuildMenuBar();
   // Fills a popup of the menu bar from the table and the lists as they are now.
@@ -159,7 +180,12 @@ class DialogWindow : public ui::WindowPort {
   bool inHelp_ = false;      // the help the dialog gives is up
   HWND progress_ = nullptr;  // children, made at the first run
   HWND stop_ = nullptr;
-  RECT sizeBeforeProgress_{};
+  int stripHeight_ = 0;  // what the window has grown by for the strip, while it shows
+  int dpi_ = 96;
+  StripSizes stripBase_;  // measured at stripBaseDpi_
+  int stripBaseDpi_ = 96;
+  RECT suggested_{};    // the rectangle of the last WM_DPICHANGED
+  int dpiBefore_ = 96;  // the DPI before it
   std::wstring titleBeforeProgress_;
   bool closeAfterRun_ = false;
   HACCEL accel_ = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/resources.h"
 #include "win32/app_icon.h"
 #include "win32/dialog_window.h"
+#include "win32/dpi.h"
 #include "win32/text_convert.h"
 #include "win32/window_capture.h"
 #include "win32/wiring_window.h"
@@ -35,9 +36,7 @@ std::string WithNewlines(std::string_view text) {
 
 }  // namespace
 
-Win32Host::Win32Host()
-    : bigIcon_(CreateAppIcon(GetSystemMetrics(SM_CXICON))),
-      smallIcon_(CreateAppIcon(GetSystemMetrics(SM_CXSMICON))) {
+Win32Host::Win32Host() {
   // Owns the clipboard's contents when the program sets them, whatever window is up.
   clipboardWindow_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                      GetModuleHandleW(nullptr), nullptr);
@@ -49,8 +48,23 @@ Win32Host::~Win32Host() {
   RestoreCursors(cursorStack_.Clear());
   if (clipboardOpen_) ::CloseClipboard();
   if (clipboardWindow_) DestroyWindow(clipboardWindow_);
-  if (bigIcon_) DestroyIcon(bigIcon_);
-  if (smallIcon_) DestroyIcon(smallIcon_);
+  for (const auto& [size, icon] : icons_) {
+    if (icon) DestroyIcon(icon);
+  }
+}
+
+HICON Win32Host::IconOfSize(int size) {
+  auto [it, made] = icons_.try_emplace(size, nullptr);
+  if (made) it->second = CreateAppIcon(size);
+  return it->second;
+}
+
+HICON Win32Host::BigIcon(int dpi) {
+  return IconOfSize(SystemMetricForDpi(SM_CXICON, dpi));
+}
+
+HICON Win32Host::SmallIcon(int dpi) {
+  return IconOfSize(SystemMetricForDpi(SM_CXSMICON, dpi));
 }
 
 void Win32Host::SetScreenshotPath(std::string path) {

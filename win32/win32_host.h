@@ -84,8 +84,10 @@ class Win32Host : public program::WindowedHost {
   // as ui::FilterRunInput says (dropped, or Stop).
   void Repaint();
   bool WaitCursorShown() const { return cursorStack_.Depth() > 0; }
-  HICON BigIcon() const { return bigIcon_; }
-  HICON SmallIcon() const { return smallIcon_; }
+  // The application icon at the sizes the system uses at `dpi` (its big and small icon); the
+  // host keeps each size it made.
+  HICON BigIcon(int dpi);
+  HICON SmallIcon(int dpi);
   // The innermost modal dialog window, null when none runs.
   DialogWindow* TopModal() const { return modal_.empty() ? nullptr : modal_.back(); }
   // Whether `hwnd` is one of the dialog windows of this host.
@@ -107,6 +109,7 @@ class Win32Host : public program::WindowedHost {
   void RunLoop(DialogWindow& window);
   // Brings back the cursors the last `count` wait cursors replaced, the innermost first.
   void RestoreCursors(int count);
+  HICON IconOfSize(int size);
 
   std::vector<DialogWindow*> modal_;
   // Modeless windows; they live as long as the host.
@@ -114,8 +117,7 @@ class Win32Host : public program::WindowedHost {
   std::map<HWND, ui::ControlHook*> hooks_;
   std::vector<HCURSOR> cursors_;  // the cursor each wait cursor replaced
   ui::CursorStack cursorStack_;
-  HICON bigIcon_ = nullptr;
-  HICON smallIcon_ = nullptr;
+  std::map<int, HICON> icons_;  // by size in pixels
   std::string screenshotPath_;
   std::FILE* listing_ = nullptr;
   bool captureQueued_ = false;

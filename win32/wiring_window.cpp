@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "ui/window_rules.h"
+#include "win32/dpi.h"
 #include "win32/png_writer.h"
 #include "win32/text_convert.h"
 
@@ -172,6 +174,7 @@ WiringWindow::WiringWindow(app::Chid_testDlg& dialog, HWND owner) : dialog_(dial
                           WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
                           CW_USEDEFAULT, 400, 300, owner, nullptr, instance, this);
   if (!hwnd_) return;
+  dpi_ = WindowDpi(hwnd_);
   SetTimer(hwnd_, kRefreshTimer, kRefreshMs, nullptr);
   Refresh();
 }
@@ -190,11 +193,33 @@ void WiringWindow::Refresh() {
   params::Drawing next = dialog_.WiringDrawing();
   if (next == drawing_) return;
   drawing_ = std::move(next);
-  RECT r{0, 0, drawing_.width, drawing_.height};
-  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
-  AdjustWindowRectEx(&r, style, FALSE, 0);
-  SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+  FitToDrawing();
+  InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+SIZE WiringWindow::ClientSize() const {
+  return {ui::ScaleForDpi(drawing_.width, ui::kDesignDpi, dpi_),
+          ui::ScaleForDpi(drawing_.height, ui::kDesignDpi, dpi_)};
+}
+
+void WiringWindow::FitToDrawing() {
+  if (IsIconic(hwnd_)) return;
+  // The frame as the window has it now, which after a DPI change the system has already scaled.
+  RECT window{}, client{};
+  GetWindowRect(hwnd_, &window);
+  GetClientRect(hwnd_, &client);
+  const SIZE want = ClientSize();
+  SetWindowPos(hwnd_, nullptr, 0, 0, want.cx + (window.right - window.left) - client.right,
+               want.cy + (window.bottom - window.top) - client.bottom,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void WiringWindow::OnDpiChanged(int dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  // The suggestion is the old size scaled: the client area is made the picture's size exactly.
+  FitToDrawing();
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -202,12 +227,20 @@ void WiringWindow::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
   // Drawn off screen first: a repaint every refresh must not flicker.
+  const SIZE size = ClientSize();
   HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, drawing_.width, drawing_.height);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, size.cx, size.cy);
   if (memory && bitmap) {
     HGDIOBJ old = SelectObject(memory, bitmap);
+    // The picture is laid out at 96 DPI; drawn scaled, not stretched, so that lines and text
+    // stay sharp at the window's DPI.
+    SetGraphicsMode(memory, GM_ADVANCED);
+    const FLOAT scale = static_cast<FLOAT>(dpi_) / static_cast<FLOAT>(ui::kDesignDpi);
+    const XFORM transform{scale, 0, 0, scale, 0, 0};
+    SetWorldTransform(memory, &transform);
     PaintDrawing(memory, drawing_);
-    BitBlt(dc, 0, 0, drawing_.width, drawing_.height, memory, 0, 0, SRCCOPY);
+    ModifyWorldTransform(memory, nullptr, MWT_IDENTITY);
+    BitBlt(dc, 0, 0, size.cx, size.cy, memory, 0, 0, SRCCOPY);
     SelectObject(memory, old);
   }
   if (bitmap) DeleteObject(bitmap);
@@ -230,6 +263,9 @@ LRESULT CALLBACK WiringWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPAR
         return 1;
       case WM_TIMER:
         if (wParam == kRefreshTimer) self->Refresh();
+        return 0;
+      case WM_DPICHANGED:
+        self->OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
       case WM_NCDESTROY:
         // Destroyed with its owner, or closed: the object lives on without a window.

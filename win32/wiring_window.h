@@ -32,10 +32,15 @@ class WiringWindow {
  private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void Paint();
+  // The client area's size for the picture at the window's DPI.
+  SIZE ClientSize() const;
+  void FitToDrawing();
+  void OnDpiChanged(int dpi, const RECT& suggested);
 
   app::Chid_testDlg& dialog_;
   params::Drawing drawing_;
   HWND hwnd_ = nullptr;
+  int dpi_ = 96;  // the picture, laid out at 96 DPI, is drawn scaled to this
 };
 
 }  // namespace win32host

@@ -11,6 +11,8 @@
 #include "clock/clock.h"
 #include "program/session.h"
 #include "sim/sim_hid_platform.h"
+#include "ui/window_rules.h"
+#include "win32/dpi.h"
 #include "win32/win32_fixture.h"
 #include "win32/window_capture.h"
 
@@ -58,13 +60,16 @@ TEST_F(WiringWindowTest, OpensFromTheMenuAndFollowsThePanel) {
     if (c.step2 >= 0) {
       SendMessageW(window.Control(app::IDC_COMBO_STEP2), CB_SETCURSEL, c.step2, 0);
     }
-    // The window follows on its own timer; its client area is the picture's size.
+    // The window follows on its own timer; its client area is the picture's size at the
+    // window's DPI.
     const params::Drawing drawing = dlg.WiringDrawing();
     EXPECT_TRUE(Says(drawing, c.says));
+    const int dpi = win32host::WindowDpi(wiring);
     EXPECT_TRUE(PumpUntil([&] {
       RECT r{};
       GetClientRect(wiring, &r);
-      return r.right == drawing.width && r.bottom == drawing.height;
+      return r.right == ui::ScaleForDpi(drawing.width, 96, dpi) &&
+             r.bottom == ui::ScaleForDpi(drawing.height, 96, dpi);
     }));
     PumpUntil([] { return false; }, 4);
     RedrawWindow(wiring, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
