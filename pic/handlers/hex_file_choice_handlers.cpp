@@ -28,9 +28,8 @@ std::string FolderOf(const std::string& path) {
 
 void Chid_testDlg::LoadHexSettings() {
   const ui::Host& host = ui::CurrentHost();
-  m_recentHex.Load([&host](std::string_view name) {
-    return host.ReadSetting(ui::RecentFiles::kSection, name);
-  });
+  m_recentHex.Load(
+      [&host](std::string_view name) { return host.ReadSetting(ui::RecentFiles::kSection, name); });
   m_strHexFolder = host.ReadSetting(kSettingsSection, kHexFolderName).value_or("");
   ShowRecentFiles();
 }

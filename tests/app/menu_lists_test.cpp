@@ -50,8 +50,8 @@ TEST(RecentHexFiles, KeptOnesShowInFileAndAChoiceOnlyOffersTheFile) {
   newerShown.replace(newerShown.find("R&D"), 3, "R&&D");
   EXPECT_EQ(Texts(w.OpenMenu("&File")),
             (std::vector<std::string>{"&Program PIC...", "&Verify PIC...", "&Save PIC to file...",
-                                      "&Check HEX file...", "-", "&1 " + newerShown,
-                                      "&2 " + older, "-", "E&xit"}));
+                                      "&Check HEX file...", "-", "&1 " + newerShown, "&2 " + older,
+                                      "-", "E&xit"}));
 
   // The second entry: Program PIC's file dialog opens on that file; cancelled, nothing is sent.
   kit.bus.ClearTrace();
