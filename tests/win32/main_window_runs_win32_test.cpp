@@ -201,8 +201,7 @@ TEST_F(Win32MainWindowTest, ACutRunVerifyPicAndTheFileMenuAsTheUserSeesThem) {
     EXPECT_EQ(window.ProgressBar(), nullptr);
     EXPECT_EQ(Title(window.Hwnd()), title);
     const int count = window.GetCount(app::IDC_LIST_LOG);
-    EXPECT_EQ(window.GetItemText(app::IDC_LIST_LOG, count - 1),
-              "Verify PIC: all 240 words equal");
+    EXPECT_EQ(window.GetItemText(app::IDC_LIST_LOG, count - 1), "Verify PIC: all 240 words equal");
     Pump();
     SaveShot(win32host::CaptureWindow(window.Hwnd()), "wine-after-verify");
 

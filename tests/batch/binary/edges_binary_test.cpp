@@ -420,3 +420,29 @@ TEST_F(ZbkUtilityEdges, WithoutATerminalAPicBatchOnARealBoardIsRefused) {
 }
 
 }  // namespace
+
+// The user's settings (the HEX folder, the recent files) belong to the window a person uses: a
+// batch and a picture neither read nor write them, so they do the same on every machine.
+TEST_F(ZbkUtilityEdges, BatchesAndPicturesKeepNoSettings) {
+  Program("a.hex", 2);
+  const fs::path config = dir.path() / "config";
+  fs::create_directories(config / "zbk-utility");
+  const fs::path kept = config / "zbk-utility" / "zbk-utility.conf";
+  const std::string before = "[Recent%20File%20List]\nFile1=/elsewhere/old.hex\n";
+  dir.Write("config/zbk-utility/zbk-utility.conf", before);
+  const std::string env = "XDG_CONFIG_HOME=" + Quote(config.string()) +
+                          " HOME=" + Quote(dir.path().string()) + " QT_QPA_PLATFORM=offscreen";
+
+  const Outcome batch = Run({"--simulate", "--batch", "program-pic a.hex; status"}, env);
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  const Outcome picture = Run({"--simulate", "--screenshot", "shot.png"}, env);
+  EXPECT_EQ(picture.status, 0) << picture.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "shot.png"));
+
+  EXPECT_EQ(ReadText(kept), before);
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(config)) {
+    files.push_back(entry.path().lexically_relative(config).string());
+  }
+  EXPECT_EQ(files, (std::vector<std::string>{"zbk-utility", "zbk-utility/zbk-utility.conf"}));
+}
