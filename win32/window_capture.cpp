@@ -11,16 +11,10 @@
 
 namespace win32host {
 
-WindowPicture CaptureWindow(HWND hwnd) {
+WindowPicture PaintPicture(HDC like, int w, int h, const std::function<bool(HDC)>& paint) {
   WindowPicture picture;
-  RECT r{};
-  if (!hwnd || !GetWindowRect(hwnd, &r)) return picture;
-  const int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return picture;
-
-  HDC source = GetWindowDC(hwnd);
-  if (!source) return picture;
-  HDC memory = CreateCompatibleDC(source);
+  HDC memory = CreateCompatibleDC(like);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = w;
@@ -29,17 +23,17 @@ WindowPicture CaptureWindow(HWND hwnd) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP dib = CreateDIBSection(like, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (memory && dib && bits) {
     HGDIOBJ old = SelectObject(memory, dib);
-    if (BitBlt(memory, 0, 0, w, h, source, 0, 0, SRCCOPY)) {
+    if (paint(memory)) {
       GdiFlush();
       const auto* bgrx = static_cast<const std::uint8_t*>(bits);
+      const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
       picture.width = w;
       picture.height = h;
-      picture.rgb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-      for (std::size_t i = 0, n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h); i < n;
-           ++i) {
+      picture.rgb.resize(n * 3);
+      for (std::size_t i = 0; i < n; ++i) {
         picture.rgb[i * 3 + 0] = bgrx[i * 4 + 2];
         picture.rgb[i * 3 + 1] = bgrx[i * 4 + 1];
         picture.rgb[i * 3 + 2] = bgrx[i * 4 + 0];
@@ -49,7 +43,29 @@ WindowPicture CaptureWindow(HWND hwnd) {
   }
   if (dib) DeleteObject(dib);
   if (memory) DeleteDC(memory);
+  return picture;
+}
+
+WindowPicture CaptureWindow(HWND hwnd) {
+  RECT r{};
+  if (!hwnd || !GetWindowRect(hwnd, &r)) return {};
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  HDC source = GetWindowDC(hwnd);
+  if (!source) return {};
+  WindowPicture picture = PaintPicture(
+      source, w, h, [&](HDC memory) { return BitBlt(memory, 0, 0, w, h, source, 0, 0, SRCCOPY); });
   ReleaseDC(hwnd, source);
+  return picture;
+}
+
+WindowPicture CaptureScreen(const RECT& r) {
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  if (!screen) return {};
+  WindowPicture picture = PaintPicture(screen, w, h, [&](HDC memory) {
+    return BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY) != FALSE;
+  });
+  ReleaseDC(nullptr, screen);
   return picture;
 }
 

@@ -8,6 +8,7 @@
 #include "win32/dpi.h"
 #include "win32/png_writer.h"
 #include "win32/text_convert.h"
+#include "win32/window_capture.h"
 
 namespace win32host {
 
@@ -123,38 +124,15 @@ void PaintDrawing(HDC dc, const params::Drawing& drawing) {
 }
 
 bool WriteDrawingPng(const params::Drawing& drawing, const std::string& utf8Path) {
-  const int w = drawing.width, h = drawing.height;
-  if (w <= 0 || h <= 0) return false;
   HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  std::vector<std::uint8_t> rgb;
-  if (memory && dib && bits) {
-    HGDIOBJ old = SelectObject(memory, dib);
-    PaintDrawing(memory, drawing);
-    GdiFlush();
-    const auto* bgrx = static_cast<const std::uint8_t*>(bits);
-    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    rgb.resize(n * 3);
-    for (std::size_t i = 0; i < n; ++i) {
-      rgb[i * 3 + 0] = bgrx[i * 4 + 2];
-      rgb[i * 3 + 1] = bgrx[i * 4 + 1];
-      rgb[i * 3 + 2] = bgrx[i * 4 + 0];
-    }
-    SelectObject(memory, old);
-  }
-  if (dib) DeleteObject(dib);
-  if (memory) DeleteDC(memory);
+  const WindowPicture picture =
+      PaintPicture(screen, drawing.width, drawing.height, [&](HDC memory) {
+        PaintDrawing(memory, drawing);
+        return true;
+      });
   ReleaseDC(nullptr, screen);
-  const std::vector<std::uint8_t> png = EncodePng(w, h, rgb);
+  if (picture.rgb.empty()) return false;
+  const std::vector<std::uint8_t> png = EncodePng(picture.width, picture.height, picture.rgb);
   return !png.empty() && WriteFile(utf8Path, png);
 }
 

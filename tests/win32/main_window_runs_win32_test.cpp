@@ -51,39 +51,6 @@ void SaveShot(const win32host::WindowPicture& picture, const char* name) {
   EXPECT_EQ(win32host::WritePicturePng(picture, std::string(dir) + "/" + name + ".png"), "");
 }
 
-// What the screen shows in `r`: an open menu is a window of its own, over the dialog.
-win32host::WindowPicture CaptureScreen(const RECT& r) {
-  win32host::WindowPicture picture;
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap && bits) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    SelectObject(memory, old);
-    picture.width = w;
-    picture.height = h;
-    const auto* bgra = static_cast<const std::uint8_t*>(bits);
-    for (int i = 0; i < w * h; ++i) {
-      picture.rgb.push_back(bgra[4 * i + 2]);
-      picture.rgb.push_back(bgra[4 * i + 1]);
-      picture.rgb.push_back(bgra[4 * i]);
-    }
-  }
-  if (bitmap) DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return picture;
-}
-
 struct OpenMenu {
   HWND window = nullptr;
   bool seen = false;
@@ -101,7 +68,7 @@ void CALLBACK LookAtOpenMenu(HWND, UINT, UINT_PTR id, DWORD) {
     RECT all{};
     GetWindowRect(g_menu->window, &all);
     UnionRect(&all, &all, &g_menu->menu);
-    g_menu->picture = CaptureScreen(all);
+    g_menu->picture = win32host::CaptureScreen(all);
   }
   EndMenu();
 }
